@@ -1,0 +1,62 @@
+# Content build: the table tool turns content/tables/*.csv into the binary
+# tables, which go with content/package/ into the zip "indata"; content/builtin
+# is copied beside the binary as "builtin".
+
+add_executable(tablegen tools/tablegen/main.cpp)
+target_link_libraries(tablegen PRIVATE muster_game muster_warnings)
+
+set(MUSTER_STAGE ${CMAKE_BINARY_DIR}/package-stage)
+set(MUSTER_PACKAGE_ROOT ${MUSTER_STAGE}/Assets/AssetsPackage)
+file(MAKE_DIRECTORY ${MUSTER_PACKAGE_ROOT}/Bin)
+
+file(GLOB MUSTER_TABLES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/content/tables/*.csv)
+set(_table_outputs)
+foreach(csv ${MUSTER_TABLES})
+  get_filename_component(_name ${csv} NAME_WE)
+  set(_out ${MUSTER_PACKAGE_ROOT}/Bin/${_name}.bytes)
+  add_custom_command(OUTPUT ${_out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${MUSTER_PACKAGE_ROOT}/Bin
+    COMMAND tablegen ${csv} ${_out}
+    DEPENDS tablegen ${csv}
+    COMMENT "tablegen ${_name}"
+    VERBATIM)
+  list(APPEND _table_outputs ${_out})
+endforeach()
+
+file(GLOB_RECURSE MUSTER_PACKAGE_FILES CONFIGURE_DEPENDS
+  ${CMAKE_CURRENT_SOURCE_DIR}/content/package/*)
+set(_copied)
+foreach(f ${MUSTER_PACKAGE_FILES})
+  file(RELATIVE_PATH _rel ${CMAKE_CURRENT_SOURCE_DIR}/content/package ${f})
+  set(_dst ${MUSTER_PACKAGE_ROOT}/${_rel})
+  add_custom_command(OUTPUT ${_dst}
+    COMMAND ${CMAKE_COMMAND} -E copy ${f} ${_dst}
+    DEPENDS ${f} VERBATIM)
+  list(APPEND _copied ${_dst})
+endforeach()
+
+# A fixed mtime keeps the archive byte-identical between builds.
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/indata
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${MUSTER_PACKAGE_ROOT}
+  COMMAND ${CMAKE_COMMAND} -E rm -f ${CMAKE_BINARY_DIR}/indata
+  COMMAND ${CMAKE_COMMAND} -E tar cf ${CMAKE_BINARY_DIR}/indata --format=zip
+          --mtime=2026-01-01 Assets
+  WORKING_DIRECTORY ${MUSTER_STAGE}
+  DEPENDS ${_table_outputs} ${_copied}
+  COMMENT "Packing content package indata"
+  VERBATIM)
+
+file(GLOB_RECURSE MUSTER_BUILTIN_FILES CONFIGURE_DEPENDS
+  ${CMAKE_CURRENT_SOURCE_DIR}/content/builtin/*)
+set(_builtin)
+foreach(f ${MUSTER_BUILTIN_FILES})
+  file(RELATIVE_PATH _rel ${CMAKE_CURRENT_SOURCE_DIR}/content/builtin ${f})
+  set(_dst ${CMAKE_BINARY_DIR}/builtin/${_rel})
+  add_custom_command(OUTPUT ${_dst}
+    COMMAND ${CMAKE_COMMAND} -E copy ${f} ${_dst}
+    DEPENDS ${f} VERBATIM)
+  list(APPEND _builtin ${_dst})
+endforeach()
+
+add_custom_target(muster_content ALL DEPENDS ${CMAKE_BINARY_DIR}/indata ${_builtin})
+add_dependencies(muster muster_content)

@@ -1,0 +1,35 @@
+#include "engine/core/Dispatcher.h"
+
+namespace engine {
+
+MainThreadDispatcher& MainThreadDispatcher::Get() {
+    static MainThreadDispatcher dispatcher;
+    return dispatcher;
+}
+
+void MainThreadDispatcher::Post(std::function<void()> work) {
+    std::lock_guard lock(mutex);
+    queue.push_back(std::move(work));
+}
+
+int MainThreadDispatcher::Drain() {
+    std::vector<std::function<void()>> batch;
+    {
+        std::lock_guard lock(mutex);
+        batch.swap(queue);
+    }
+    for (auto& work : batch) work();
+    return static_cast<int>(batch.size());
+}
+
+size_t MainThreadDispatcher::Pending() const {
+    std::lock_guard lock(mutex);
+    return queue.size();
+}
+
+void MainThreadDispatcher::Clear() {
+    std::lock_guard lock(mutex);
+    queue.clear();
+}
+
+}  // namespace engine

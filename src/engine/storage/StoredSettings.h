@@ -1,0 +1,66 @@
+// StoredSettings: the persistent key-value store (int, float and string
+// values by key). Values are read and written in memory; Save() commits every
+// changed key in one SQLite transaction, so a completed Save() survives a
+// crash or power cut and an interrupted one leaves the previous state.
+// Main thread only, like the rest of the game.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class StoredSettings {
+public:
+    enum class Type { Int = 0, Float = 1, String = 2 };
+
+    struct Entry {
+        std::string key;
+        Type type = Type::Int;
+        int intValue = 0;
+        float floatValue = 0.0f;
+        std::string stringValue;
+    };
+
+    // Opens (creating with mode 0600) the database file and loads every value
+    // into memory. Without a successful Open the store works in memory only.
+    static bool Open(const std::filesystem::path& databaseFile);
+    // Saves pending changes and closes the database.
+    static void Close();
+    static bool IsOpen();
+    static std::filesystem::path DatabaseFile();
+
+    // A key holds one type; reading it as another type gives the default.
+    static int GetInt(std::string_view key, int defaultValue = 0);
+    static float GetFloat(std::string_view key, float defaultValue = 0.0f);
+    static std::string GetString(std::string_view key, std::string_view defaultValue = "");
+    static void SetInt(std::string_view key, int value);
+    static void SetFloat(std::string_view key, float value);
+    static void SetString(std::string_view key, std::string_view value);
+
+    static bool HasKey(std::string_view key);
+    static void DeleteKey(std::string_view key);
+    static void DeleteAll();
+
+    // Commits the changes made since the last Save(); true when they are on disk
+    // (or when there was nothing to write). On failure the changes stay pending.
+    static bool Save();
+    static bool HasUnsavedChanges();
+
+    static std::optional<Entry> Find(std::string_view key);
+    // Every key, sorted by key.
+    static std::vector<Entry> List();
+
+    // Closes without saving and forgets every value (test harness only).
+    static void ResetForTests();
+};
+
+// The persistent data directory: $XDG_DATA_HOME/muster, else ~/.local/share/muster.
+std::filesystem::path DefaultDataDirectory();
+// The settings database inside a data directory.
+std::filesystem::path SettingsDatabaseIn(const std::filesystem::path& dataDirectory);
+
+}  // namespace engine

@@ -14,7 +14,7 @@
 namespace engine {
 
 class StoredSettings {
-public:
+  public:
     enum class Type { Int = 0, Float = 1, String = 2 };
 
     struct Entry {
@@ -25,15 +25,18 @@ public:
         std::string stringValue;
     };
 
-    // Opens (creating with mode 0600) the database file and loads every value
-    // into memory. Without a successful Open the store works in memory only.
+    // Opens (creating with mode 0600, and its directory with 0700) the database file and loads every
+    // value into memory, replacing what memory held. Without a successful Open the store works in memory
+    // only: a file that is not a settings database is logged and left untouched.
     static bool Open(const std::filesystem::path& databaseFile);
-    // Saves pending changes and closes the database.
+    // Saves pending changes and closes the database. Values stay readable; later changes stay in memory.
     static void Close();
     static bool IsOpen();
+    // The file given to the last Open (empty before any).
     static std::filesystem::path DatabaseFile();
 
-    // A key holds one type; reading it as another type gives the default.
+    // A key holds one type; reading it as another type gives the default. Keys are any text.
+    // SetFloat refuses NaN (logged, no effect): it could not be read back as a float.
     static int GetInt(std::string_view key, int defaultValue = 0);
     static float GetFloat(std::string_view key, float defaultValue = 0.0f);
     static std::string GetString(std::string_view key, std::string_view defaultValue = "");
@@ -46,7 +49,8 @@ public:
     static void DeleteAll();
 
     // Commits the changes made since the last Save(); true when they are on disk
-    // (or when there was nothing to write). On failure the changes stay pending.
+    // (or when there was nothing to write). On failure, or with no database open,
+    // the changes stay pending and it returns false.
     static bool Save();
     static bool HasUnsavedChanges();
 

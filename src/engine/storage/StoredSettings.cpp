@@ -1,0 +1,541 @@
+// StoredSettings: the in-memory map, the pending-change set and the SQLite
+// connection behind Save(). Sections: file helpers, the connection (schema
+// check, load, commit), the public operations, the data directory.
+#include "engine/storage/StoredSettings.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "engine/core/Log.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSchemaVersion = 1;
+// Another process (the settings command) may hold the write lock for a few
+// milliseconds; waiting longer than this would stall a frame for nothing.
+constexpr int kBusyTimeoutMs = 500;
+
+std::string Quoted(const fs::path& path) {
+    return "\"" + path.string() + "\"";
+}
+
+// ---- file helpers -----------------------------------------------------------
+
+// Creates every missing directory of `dir` with mode 0700: the settings are
+// the player's own and nobody else on the machine needs to list them.
+bool MakeDirectories(const fs::path& dir, std::string& problem) {
+    if (dir.empty()) return true;
+    fs::path partial;
+    for (const fs::path& part : dir) {
+        partial /= part;
+        if (::mkdir(partial.c_str(), 0700) == 0) {
+            // mkdir honours the umask; a umask of 0 or 077 must not change the result.
+            ::chmod(partial.c_str(), 0700);
+            continue;
+        }
+        int error = errno;
+        struct stat info {};
+        if (::stat(partial.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+            problem = "cannot create directory " + Quoted(partial) + ": " + std::strerror(error);
+            return false;
+        }
+    }
+    return true;
+}
+
+// SQLite would create the file with 0644 (less the umask); create it first
+// with 0600 so the database and its -wal/-shm siblings, which SQLite gives
+// the main file's mode, are private from the first byte.
+bool CreateFileIfMissing(const fs::path& file, std::string& problem) {
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno == EEXIST) return true;
+        problem = "cannot create " + Quoted(file) + ": " + std::strerror(errno);
+        return false;
+    }
+    ::fchmod(fd, 0600);
+    ::close(fd);
+    return true;
+}
+
+// ---- the connection ---------------------------------------------------------
+
+struct DbCloser {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+struct StmtFinalizer {
+    void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+};
+using DbPtr = std::unique_ptr<sqlite3, DbCloser>;
+using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
+
+using ValueMap = std::map<std::string, StoredSettings::Entry, std::less<>>;
+
+// One open settings database. Statements are declared after the handle so
+// they are finalized before it closes.
+struct Connection {
+    DbPtr db;
+    StmtPtr upsert;
+    StmtPtr remove;
+    StmtPtr clear;
+
+    std::string Error() const { return db ? sqlite3_errmsg(db.get()) : "out of memory"; }
+
+    bool Exec(const char* sql, std::string& problem) {
+        char* message = nullptr;
+        if (sqlite3_exec(db.get(), sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
+        problem = message ? message : Error();
+        sqlite3_free(message);
+        return false;
+    }
+
+    StmtPtr Prepare(const char* sql, std::string& problem) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db.get(), sql, -1, &stmt, nullptr) != SQLITE_OK) {
+            problem = Error();
+            return nullptr;
+        }
+        return StmtPtr(stmt);
+    }
+
+    // Runs a statement that returns one integer (a pragma, a count).
+    bool QueryInt(const char* sql, long long& result, std::string& problem) {
+        StmtPtr stmt = Prepare(sql, problem);
+        if (!stmt) return false;
+        if (sqlite3_step(stmt.get()) != SQLITE_ROW) {
+            problem = Error();
+            return false;
+        }
+        result = sqlite3_column_int64(stmt.get(), 0);
+        return true;
+    }
+
+    // Reads without writing anything, so that a file that turns out not to be
+    // ours is left exactly as it was. Sets `fresh` for an empty database.
+    bool CheckSchema(bool& fresh, std::string& problem) {
+        long long version = 0;
+        long long objects = 0;
+        if (!QueryInt("PRAGMA user_version", version, problem) ||
+            !QueryInt("SELECT count(*) FROM sqlite_master", objects, problem)) {
+            return false;
+        }
+        fresh = version == 0 && objects == 0;
+        if (fresh) return true;
+        if (version != kSchemaVersion) {
+            problem = "it has schema version " + std::to_string(version) + ", this build reads version " +
+                      std::to_string(kSchemaVersion);
+            return false;
+        }
+        std::string prepareProblem;
+        if (!Prepare("SELECT key, type, value FROM settings", prepareProblem)) {
+            problem = "it has no settings table (" + prepareProblem + ")";
+            return false;
+        }
+        return true;
+    }
+
+    bool Configure(bool fresh, std::string& problem) {
+        StmtPtr mode = Prepare("PRAGMA journal_mode=WAL", problem);
+        if (!mode) return false;
+        if (sqlite3_step(mode.get()) != SQLITE_ROW) {
+            problem = Error();
+            return false;
+        }
+        auto text = reinterpret_cast<const char*>(sqlite3_column_text(mode.get(), 0));
+        if (!text || std::strcmp(text, "wal") != 0) {
+            // Still atomic and durable with the rollback journal, only slower.
+            Log::Warning(std::string("StoredSettings: write-ahead log unavailable, journal mode is ") +
+                         (text ? text : "unknown"));
+        }
+        mode.reset();
+        if (!Exec("PRAGMA synchronous=FULL", problem)) return false;
+        const std::string createSchema =
+            "BEGIN IMMEDIATE;"
+            "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, "
+            "value);"
+            "PRAGMA user_version=" +
+            std::to_string(kSchemaVersion) + ";COMMIT;";
+        if (fresh && !Exec(createSchema.c_str(), problem)) {
+            std::string ignored;
+            if (!sqlite3_get_autocommit(db.get())) Exec("ROLLBACK", ignored);
+            return false;
+        }
+        upsert = Prepare(
+            "INSERT INTO settings(key, type, value) VALUES(?1, ?2, ?3) "
+            "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value",
+            problem);
+        if (upsert) remove = Prepare("DELETE FROM settings WHERE key = ?1", problem);
+        if (remove) clear = Prepare("DELETE FROM settings", problem);
+        return clear != nullptr;
+    }
+
+    // Rows that do not read as one of the three types are skipped (and stay on
+    // disk); the rest loads.
+    bool LoadAll(ValueMap& values, std::string& problem) {
+        StmtPtr stmt = Prepare("SELECT key, type, value FROM settings", problem);
+        if (!stmt) return false;
+        int rc = SQLITE_OK;
+        while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+            sqlite3_stmt* row = stmt.get();
+            StoredSettings::Entry entry;
+            auto keyText = reinterpret_cast<const char*>(sqlite3_column_text(row, 0));
+            entry.key.assign(keyText ? keyText : "", static_cast<size_t>(sqlite3_column_bytes(row, 0)));
+            long long type = sqlite3_column_int64(row, 1);
+            int storage = sqlite3_column_type(row, 2);
+            bool ok = false;
+            if (type == static_cast<int>(StoredSettings::Type::Int) && storage == SQLITE_INTEGER) {
+                long long v = sqlite3_column_int64(row, 2);
+                ok = v >= INT_MIN && v <= INT_MAX;
+                entry.type = StoredSettings::Type::Int;
+                entry.intValue = static_cast<int>(v);
+            } else if (type == static_cast<int>(StoredSettings::Type::Float) && storage == SQLITE_FLOAT) {
+                ok = true;
+                entry.type = StoredSettings::Type::Float;
+                entry.floatValue = static_cast<float>(sqlite3_column_double(row, 2));
+            } else if (type == static_cast<int>(StoredSettings::Type::String) && storage == SQLITE_TEXT) {
+                ok = true;
+                entry.type = StoredSettings::Type::String;
+                auto text = reinterpret_cast<const char*>(sqlite3_column_text(row, 2));
+                entry.stringValue.assign(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(row, 2)));
+            }
+            if (!ok) {
+                Log::Warning("StoredSettings: skipping key \"" + entry.key + "\": type " +
+                             std::to_string(type) + " does not match its stored value");
+                continue;
+            }
+            std::string key = entry.key;
+            values.insert_or_assign(std::move(key), std::move(entry));
+        }
+        if (rc != SQLITE_DONE) {
+            problem = Error();
+            return false;
+        }
+        return true;
+    }
+
+    bool Run(sqlite3_stmt* stmt, std::string& problem) {
+        int rc = sqlite3_step(stmt);
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        if (rc == SQLITE_DONE) return true;
+        problem = Error();
+        return false;
+    }
+
+    bool BindKey(sqlite3_stmt* stmt, const std::string& key) {
+        return sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC) ==
+               SQLITE_OK;
+    }
+
+    bool WriteEntry(const StoredSettings::Entry& entry, std::string& problem) {
+        sqlite3_stmt* stmt = upsert.get();
+        bool bound =
+            BindKey(stmt, entry.key) && sqlite3_bind_int(stmt, 2, static_cast<int>(entry.type)) == SQLITE_OK;
+        switch (entry.type) {
+            case StoredSettings::Type::Int:
+                bound = bound && sqlite3_bind_int64(stmt, 3, entry.intValue) == SQLITE_OK;
+                break;
+            case StoredSettings::Type::Float:
+                bound = bound && sqlite3_bind_double(stmt, 3, entry.floatValue) == SQLITE_OK;
+                break;
+            case StoredSettings::Type::String:
+                bound = bound && sqlite3_bind_text(stmt, 3, entry.stringValue.data(),
+                                                   static_cast<int>(entry.stringValue.size()),
+                                                   SQLITE_STATIC) == SQLITE_OK;
+                break;
+        }
+        if (!bound) {
+            problem = Error();
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+            return false;
+        }
+        return Run(stmt, problem);
+    }
+
+    bool DeleteRow(const std::string& key, std::string& problem) {
+        if (!BindKey(remove.get(), key)) {
+            problem = Error();
+            sqlite3_clear_bindings(remove.get());
+            return false;
+        }
+        return Run(remove.get(), problem);
+    }
+
+    // Everything or nothing: on any failure the transaction is rolled back.
+    bool Commit(bool clearAll, const std::set<std::string, std::less<>>& dirty, const ValueMap& values,
+                std::string& problem) {
+        if (!Exec("BEGIN IMMEDIATE", problem)) return false;
+        bool ok = !clearAll || Run(clear.get(), problem);
+        for (auto it = dirty.begin(); ok && it != dirty.end(); ++it) {
+            auto found = values.find(*it);
+            ok = found != values.end() ? WriteEntry(found->second, problem) : DeleteRow(*it, problem);
+        }
+        if (ok) ok = Exec("COMMIT", problem);
+        if (!ok && !sqlite3_get_autocommit(db.get())) {
+            std::string ignored;
+            Exec("ROLLBACK", ignored);
+        }
+        return ok;
+    }
+};
+
+// Opens and checks a settings database; on failure `problem` says why and
+// nothing was written to the file.
+std::unique_ptr<Connection> Connect(const fs::path& file, ValueMap& values, std::string& problem) {
+    auto connection = std::make_unique<Connection>();
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    connection->db.reset(raw);
+    if (rc != SQLITE_OK) {
+        problem = connection->Error();
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+    bool fresh = false;
+    if (!connection->CheckSchema(fresh, problem)) return nullptr;
+    if (sqlite3_db_readonly(raw, "main") == 1) {
+        // Still worth reading: the player keeps the progress for this run.
+        connection->LoadAll(values, problem);
+        problem = "the file is read-only";
+        return nullptr;
+    }
+    if (!connection->Configure(fresh, problem)) return nullptr;
+    if (!connection->LoadAll(values, problem)) {
+        values.clear();
+        return nullptr;
+    }
+    return connection;
+}
+
+// ---- the store --------------------------------------------------------------
+
+struct State {
+    fs::path file;
+    ValueMap values;
+    // Keys changed since the last completed Save: written if in `values`, deleted otherwise.
+    std::set<std::string, std::less<>> dirty;
+    bool clearAll = false;  // DeleteAll since the last completed Save
+    bool warnedMemoryOnly = false;
+    std::unique_ptr<Connection> connection;
+
+    bool HasPending() const { return clearAll || !dirty.empty(); }
+};
+
+State& GetState() {
+    static State state;
+    return state;
+}
+
+void Put(StoredSettings::Entry entry) {
+    State& s = GetState();
+    s.dirty.insert(entry.key);
+    std::string key = entry.key;
+    s.values.insert_or_assign(std::move(key), std::move(entry));
+}
+
+const StoredSettings::Entry* Lookup(std::string_view key, StoredSettings::Type type) {
+    const State& s = GetState();
+    auto it = s.values.find(key);
+    if (it == s.values.end() || it->second.type != type) return nullptr;
+    return &it->second;
+}
+
+}  // namespace
+
+bool StoredSettings::Open(const std::filesystem::path& databaseFile) {
+    State& s = GetState();
+    if (s.connection) Close();
+    if (s.HasPending()) {
+        Log::Warning("StoredSettings: unsaved changes made without a database are dropped by Open");
+    }
+    s.values.clear();
+    s.dirty.clear();
+    s.clearAll = false;
+    s.warnedMemoryOnly = false;
+    s.file = databaseFile;
+    if (databaseFile.empty()) {
+        Log::Error("StoredSettings: Open was given an empty path; settings are kept in memory only");
+        return false;
+    }
+    std::string problem;
+    if (MakeDirectories(databaseFile.parent_path(), problem) && CreateFileIfMissing(databaseFile, problem)) {
+        s.connection = Connect(databaseFile, s.values, problem);
+    }
+    if (!s.connection) {
+        Log::Error("StoredSettings: cannot use " + Quoted(databaseFile) + " as the settings database (" +
+                   problem + "); it is left untouched and settings are kept in memory only");
+        return false;
+    }
+    return true;
+}
+
+void StoredSettings::Close() {
+    State& s = GetState();
+    if (!s.connection) return;
+    if (s.HasPending() && !Save()) {
+        Log::Error("StoredSettings: closing " + Quoted(s.file) + " with changes that could not be saved");
+    }
+    s.connection.reset();
+    s.warnedMemoryOnly = false;
+}
+
+bool StoredSettings::IsOpen() {
+    return GetState().connection != nullptr;
+}
+
+std::filesystem::path StoredSettings::DatabaseFile() {
+    return GetState().file;
+}
+
+int StoredSettings::GetInt(std::string_view key, int defaultValue) {
+    const Entry* entry = Lookup(key, Type::Int);
+    return entry ? entry->intValue : defaultValue;
+}
+
+float StoredSettings::GetFloat(std::string_view key, float defaultValue) {
+    const Entry* entry = Lookup(key, Type::Float);
+    return entry ? entry->floatValue : defaultValue;
+}
+
+std::string StoredSettings::GetString(std::string_view key, std::string_view defaultValue) {
+    const Entry* entry = Lookup(key, Type::String);
+    return entry ? entry->stringValue : std::string(defaultValue);
+}
+
+void StoredSettings::SetInt(std::string_view key, int value) {
+    Entry entry;
+    entry.key = key;
+    entry.type = Type::Int;
+    entry.intValue = value;
+    Put(std::move(entry));
+}
+
+void StoredSettings::SetFloat(std::string_view key, float value) {
+    if (std::isnan(value)) {
+        // SQLite stores NaN as NULL, so it could not be read back as a float.
+        Log::Error("StoredSettings: SetFloat(\"" + std::string(key) + "\") with NaN is ignored");
+        return;
+    }
+    Entry entry;
+    entry.key = key;
+    entry.type = Type::Float;
+    entry.floatValue = value;
+    Put(std::move(entry));
+}
+
+void StoredSettings::SetString(std::string_view key, std::string_view value) {
+    Entry entry;
+    entry.key = key;
+    entry.type = Type::String;
+    entry.stringValue = value;
+    Put(std::move(entry));
+}
+
+bool StoredSettings::HasKey(std::string_view key) {
+    const State& s = GetState();
+    return s.values.find(key) != s.values.end();
+}
+
+void StoredSettings::DeleteKey(std::string_view key) {
+    State& s = GetState();
+    auto it = s.values.find(key);
+    if (it != s.values.end()) s.values.erase(it);
+    // Marked even when absent from memory: it may be a row that was skipped at load.
+    s.dirty.emplace(key);
+}
+
+void StoredSettings::DeleteAll() {
+    State& s = GetState();
+    s.values.clear();
+    s.dirty.clear();
+    s.clearAll = true;
+}
+
+bool StoredSettings::Save() {
+    State& s = GetState();
+    if (!s.HasPending()) return true;
+    if (!s.connection) {
+        if (!s.warnedMemoryOnly) {
+            Log::Warning("StoredSettings: no database is open; changes are kept in memory only");
+            s.warnedMemoryOnly = true;
+        }
+        return false;
+    }
+    std::string problem;
+    if (!s.connection->Commit(s.clearAll, s.dirty, s.values, problem)) {
+        Log::Error("StoredSettings: saving to " + Quoted(s.file) + " failed (" + problem +
+                   "); the changes stay pending");
+        return false;
+    }
+    s.dirty.clear();
+    s.clearAll = false;
+    return true;
+}
+
+bool StoredSettings::HasUnsavedChanges() {
+    return GetState().HasPending();
+}
+
+std::optional<StoredSettings::Entry> StoredSettings::Find(std::string_view key) {
+    const State& s = GetState();
+    auto it = s.values.find(key);
+    if (it == s.values.end()) return std::nullopt;
+    return it->second;
+}
+
+std::vector<StoredSettings::Entry> StoredSettings::List() {
+    const State& s = GetState();
+    std::vector<Entry> entries;
+    entries.reserve(s.values.size());
+    for (const auto& [key, entry] : s.values) entries.push_back(entry);
+    return entries;
+}
+
+void StoredSettings::ResetForTests() {
+    State& s = GetState();
+    s.connection.reset();
+    s.values.clear();
+    s.dirty.clear();
+    s.clearAll = false;
+    s.warnedMemoryOnly = false;
+    s.file.clear();
+}
+
+// ---- the data directory -----------------------------------------------------
+
+std::filesystem::path DefaultDataDirectory() {
+    // Relative values of XDG_DATA_HOME are invalid and must be ignored.
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/') return fs::path(xdg) / "muster";
+    const char* home = std::getenv("HOME");
+    if (home && home[0] != '\0') return fs::path(home) / ".local" / "share" / "muster";
+    if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir && user->pw_dir[0] != '\0') {
+        return fs::path(user->pw_dir) / ".local" / "share" / "muster";
+    }
+    Log::Warning("StoredSettings: no home directory; using ./muster-data for the settings");
+    return fs::path("muster-data");
+}
+
+std::filesystem::path SettingsDatabaseIn(const std::filesystem::path& dataDirectory) {
+    return dataDirectory / "settings.db";
+}
+
+}  // namespace engine

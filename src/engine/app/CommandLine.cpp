@@ -1,0 +1,113 @@
+#include "engine/app/CommandLine.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace engine {
+namespace {
+
+template <class T>
+bool ParseNumber(const std::string& text, T& out) {
+    if (text.empty()) return false;
+    if constexpr (std::is_floating_point_v<T>) {
+        char* end = nullptr;
+        double v = std::strtod(text.c_str(), &end);
+        if (end != text.c_str() + text.size() || !std::isfinite(v)) return false;
+        out = static_cast<T>(v);
+        return true;
+    } else {
+        auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+        return ec == std::errc() && ptr == text.data() + text.size();
+    }
+}
+
+}  // namespace
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args) {
+    ParseResult result;
+    AppOptions& o = result.options;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                result.error = a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "settings") {
+            o.settingsCommand = std::vector<std::string>(args.begin() + static_cast<long>(i) + 1, args.end());
+            break;
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--development") {
+            o.development = true;
+        } else if (a == "--editor") {
+            o.editor = true;
+        } else if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--dt") {
+            if (!value(v)) break;
+            if (!ParseNumber(v, o.dt) || o.dt <= 0.0f || o.dt > 1.0f) {
+                result.error = "--dt takes seconds between 0 and 1, got '" + v + "'";
+                break;
+            }
+        } else if (a == "--frames") {
+            if (!value(v)) break;
+            long long n = 0;
+            if (!ParseNumber(v, n) || n < 0) {
+                result.error = "--frames takes a whole number, got '" + v + "'";
+                break;
+            }
+            o.frames = n;
+        } else if (a == "--utc") {
+            if (!value(v)) break;
+            double t = 0;
+            if (!ParseNumber(v, t) || t < 0) {
+                result.error = "--utc takes Unix seconds, got '" + v + "'";
+                break;
+            }
+            o.utc = t;
+        } else if (a == "--data-dir") {
+            if (!value(v)) break;
+            o.dataDir = v;
+        } else if (a == "--package") {
+            if (!value(v)) break;
+            o.packageFile = v;
+        } else if (a == "--script") {
+            if (!value(v)) break;
+            o.script = v;
+        } else if (a == "--run-mode") {
+            if (!value(v)) break;
+            if (v != "Debug" && v != "Release") {
+                result.error = "--run-mode takes Debug or Release, got '" + v + "'";
+                break;
+            }
+            o.runMode = v;
+        } else {
+            result.error = "unknown option '" + a + "'";
+            break;
+        }
+    }
+    return result;
+}
+
+std::string UsageText() {
+    return "usage: muster [options]\n"
+           "  --headless            run without a window, fixed frame step\n"
+           "  --dt SECONDS          frame step of headless runs (default 1/60)\n"
+           "  --frames N            stop after N frames\n"
+           "  --data-dir DIR        where the stored settings live\n"
+           "  --utc SECONDS         start the wall clock at this Unix time\n"
+           "  --package FILE        content package to open (default: indata beside the binary)\n"
+           "  --development         development build behaviour\n"
+           "  --editor              behave as the desktop editor\n"
+           "  --help                this text\n"
+           "       muster [--data-dir DIR] settings list | get KEY | set KEY int|float|string VALUE | "
+           "delete KEY\n";
+}
+
+}  // namespace engine

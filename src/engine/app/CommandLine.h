@@ -1,0 +1,37 @@
+// CommandLine: the options of the muster binary, parsed without side effects
+// so the parser can be tested alone. The `settings` verb and what follows it
+// are passed through untouched.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+struct AppOptions {
+    bool headless = false;
+    float dt = 1.0f / 60.0f;
+    std::optional<long long> frames;      // stop after this many frames
+    std::optional<std::string> dataDir;   // stored settings location
+    std::optional<double> utc;            // wall clock start, Unix seconds
+    std::optional<std::string> packageFile;
+    std::optional<std::string> script;
+    std::optional<std::string> runMode;   // "Debug" or "Release"
+    bool development = false;
+    bool editor = false;
+    bool help = false;
+    // `muster settings ...`: the words after "settings".
+    std::optional<std::vector<std::string>> settingsCommand;
+};
+
+struct ParseResult {
+    AppOptions options;
+    std::string error;  // empty on success
+    bool Ok() const { return error.empty(); }
+};
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args);
+std::string UsageText();
+
+}  // namespace engine

@@ -38,6 +38,8 @@ struct Sprite {
 //   static std::shared_ptr<T> Decode(std::vector<uint8_t>&& bytes, const std::string& path);
 //   static std::span<const std::string_view> Extensions();  // tried after the exact path
 // Decode runs on a worker thread for background loads: it must not touch the scene.
+// It returns nullptr (or throws std::exception) for bytes that are not a valid
+// asset; the loader then logs the path and yields nullptr.
 template <class T>
 struct AssetDecoder;
 
@@ -57,12 +59,12 @@ struct AssetDecoder<Sprite> {
 // (nullptr when the asset was missing or did not decode).
 template <class T>
 class AssetRequest : public AsyncOperation {
-public:
+  public:
     std::shared_ptr<T> asset;
 };
 
 class Assets {
-public:
+  public:
     // Folder of the built-in resources.
     static void SetBuiltinRoot(const std::filesystem::path& folder);
     static const std::filesystem::path& BuiltinRoot();
@@ -93,7 +95,12 @@ public:
     template <class T>
     static std::shared_ptr<AssetRequest<T>> LoadFromPackageAsync(std::string_view fullPath);
 
-private:
+    // Lets the background jobs already queued finish (their completions are
+    // posted), then stops and joins the worker; the next background load
+    // starts it again. Main thread only; also runs at process exit.
+    static void Shutdown();
+
+  private:
     static std::optional<std::vector<uint8_t>> ReadBuiltinWithExtensions(
         std::string_view path, std::span<const std::string_view> extensions, std::string* resolved);
     static void RunInBackground(std::function<void()> work);

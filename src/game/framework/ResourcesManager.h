@@ -12,7 +12,7 @@
 #include "engine/assets/Assets.h"
 
 class ResourcesManager {
-public:
+  public:
     static ResourcesManager& GetInstance();
 
     // While false, every synchronous load writes an information line.
@@ -40,9 +40,18 @@ public:
 
     static void ResetForTests();
 
-private:
+  private:
     ResourcesManager() = default;
+
+    static inline std::unique_ptr<ResourcesManager> instance;
+    // Bumped by ResetForTests, so a package opening started before a reset
+    // does not call back into the fresh instance.
+    static inline int generation = 0;
+
     bool bundleLoaded = false;
+    // The opened content package; empty until LoadAssetBundle has completed
+    // (and also when the package could not be opened).
+    std::filesystem::path bundleindata;
 };
 
 #include "game/framework/ResourcesManager.inl"

@@ -1,0 +1,10 @@
+// ExcelItemBase: base of the rows of tables kept as engine data assets
+// (ExcelDataBase). Not for the file tables that ExcelManager reads.
+#pragma once
+
+#include <cstdint>
+
+class ExcelItemBase {
+  public:
+    int32_t id = 0;
+};

@@ -60,3 +60,20 @@ endforeach()
 
 add_custom_target(muster_content ALL DEPENDS ${CMAKE_BINARY_DIR}/indata ${_builtin})
 add_dependencies(muster muster_content)
+
+# ---- the game's font --------------------------------------------------------
+# The game ships one bold font, DejaVu Sans Bold from the system package
+# fonts-dejavu-core (scripts/deps), as the built-in resource Fonts/Main.ttf.
+set(MUSTER_FONT_SOURCE /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
+set(MUSTER_FONT_OUTPUT ${CMAKE_BINARY_DIR}/builtin/Fonts/Main.ttf)
+if(NOT EXISTS ${MUSTER_FONT_SOURCE})
+  message(FATAL_ERROR "${MUSTER_FONT_SOURCE} is missing: run scripts/deps (package fonts-dejavu-core)")
+endif()
+add_custom_command(OUTPUT ${MUSTER_FONT_OUTPUT}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/builtin/Fonts
+  COMMAND ${CMAKE_COMMAND} -E copy ${MUSTER_FONT_SOURCE} ${MUSTER_FONT_OUTPUT}
+  DEPENDS ${MUSTER_FONT_SOURCE}
+  COMMENT "Copying the main font into builtin/Fonts"
+  VERBATIM)
+add_custom_target(muster_font DEPENDS ${MUSTER_FONT_OUTPUT})
+add_dependencies(muster_content muster_font)

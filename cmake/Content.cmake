@@ -77,3 +77,28 @@ add_custom_command(OUTPUT ${MUSTER_FONT_OUTPUT}
   VERBATIM)
 add_custom_target(muster_font DEPENDS ${MUSTER_FONT_OUTPUT})
 add_dependencies(muster_content muster_font)
+
+# ---- generated sounds ------------------------------------------------------
+# tools/sfxgen renders content/sounds.txt into builtin/ (WAV, and MP3 through
+# LAME for the music), so the repository holds parameters, not recordings.
+pkg_check_modules(LAME REQUIRED IMPORTED_TARGET lame)
+file(GLOB MUSTER_SFXGEN_SRC CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tools/sfxgen/*.cpp)
+add_executable(sfxgen ${MUSTER_SFXGEN_SRC})
+target_link_libraries(sfxgen PRIVATE PkgConfig::LAME muster_warnings)
+
+set(MUSTER_SOUNDS ${CMAKE_CURRENT_SOURCE_DIR}/content/sounds.txt)
+# The output list comes from the file itself: a new sound re-runs configure.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${MUSTER_SOUNDS})
+file(STRINGS ${MUSTER_SOUNDS} _sound_lines REGEX "^[^# \t|]+\\.(wav|mp3)([ \t]|$)")
+set(_sound_outputs)
+foreach(_line ${_sound_lines})
+  string(REGEX MATCH "^[^ \t]+" _sound_path "${_line}")
+  list(APPEND _sound_outputs ${CMAKE_BINARY_DIR}/builtin/${_sound_path})
+endforeach()
+add_custom_command(OUTPUT ${_sound_outputs}
+  COMMAND sfxgen ${MUSTER_SOUNDS} ${CMAKE_BINARY_DIR}/builtin
+  DEPENDS sfxgen ${MUSTER_SOUNDS}
+  COMMENT "sfxgen: rendering the sounds"
+  VERBATIM)
+add_custom_target(muster_sounds DEPENDS ${_sound_outputs})
+add_dependencies(muster_content muster_sounds)

@@ -17,10 +17,10 @@ struct WindowOptions {
     int width = 540;  // window size in screen coordinates
     int height = 960;
     bool resizable = true;
-    bool hidden = false;      // no visible window (tests, screenshots)
-    bool vsync = true;        // when the driver allows it
-    bool forceGles = false;   // skip the 3.3 core attempt (tests of the GLES path)
-    int multisamples = 0;     // 0: no multisampling
+    bool hidden = false;     // no visible window (tests, screenshots)
+    bool vsync = true;       // when the driver allows it
+    bool forceGles = false;  // skip the 3.3 core attempt (tests of the GLES path)
+    int multisamples = 0;    // 0: no multisampling
 };
 
 class Window;
@@ -31,7 +31,7 @@ struct WindowOpenResult {
 };
 
 class Window {
-public:
+  public:
     // Initialises SDL video for the window's lifetime and makes its context current. Never throws for
     // a missing display or driver: the result carries the reason, so the app can offer --headless.
     static WindowOpenResult Open(const WindowOptions& options);
@@ -50,14 +50,27 @@ public:
     // The GL_VERSION text of the context, e.g. "4.5 (Core Profile) Mesa 22.3.6".
     const std::string& GlVersion() const { return glVersion; }
     // For the app's event pump (window id, show/hide); the window keeps ownership.
-    SDL_Window* Handle() const { return window; }
+    SDL_Window* Handle() const { return window.get(); }
     std::uint32_t Id() const;
 
-private:
+  private:
     Window() = default;
 
-    SDL_Window* window = nullptr;  // owned: destroyed in ~Window
-    void* context = nullptr;       // owned SDL_GLContext
+    // Members are destroyed bottom-up: the context, then the window, then SDL video.
+    struct VideoSubsystem {
+        bool initialised = false;
+        ~VideoSubsystem();
+    };
+    struct WindowDeleter {
+        void operator()(SDL_Window* window) const;
+    };
+    struct ContextDeleter {
+        void operator()(void* context) const;  // an SDL_GLContext
+    };
+
+    VideoSubsystem video;
+    std::unique_ptr<SDL_Window, WindowDeleter> window;
+    std::unique_ptr<void, ContextDeleter> context;
     bool gles = false;
     bool vsync = false;
     std::string glVersion;

@@ -49,7 +49,8 @@ std::vector<glm::vec3> ComputeNormals(const Mesh& mesh) {
     std::vector<glm::vec3> normals(mesh.positions.size(), glm::vec3(0.0f));
     for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
         std::uint32_t a = mesh.indices[i], b = mesh.indices[i + 1], c = mesh.indices[i + 2];
-        glm::vec3 face = glm::cross(mesh.positions[b] - mesh.positions[a], mesh.positions[c] - mesh.positions[a]);
+        glm::vec3 face =
+            glm::cross(mesh.positions[b] - mesh.positions[a], mesh.positions[c] - mesh.positions[a]);
         normals[a] += face;
         normals[b] += face;
         normals[c] += face;
@@ -141,7 +142,7 @@ struct Program {
 };
 
 class GlRenderer final : public Renderer {
-public:
+  public:
     GlRenderer() = default;
     ~GlRenderer() override;
 
@@ -150,14 +151,14 @@ public:
     bool ReadFrame(Image& out) override;
     std::string_view Name() const override { return "gl"; }
 
-protected:
+  protected:
     void Execute(const FrameQueue& frame) override;
     void UploadMesh(const Mesh& mesh) override;
     void ReleaseMesh(std::uint64_t id) override;
     void UploadTexture(const Texture& texture) override;
     void ReleaseTexture(std::uint64_t id) override;
 
-private:
+  private:
     void DrawSky(const FrameSettings& settings);
     void DrawOpaque(const FrameQueue& frame, const glm::mat4& viewProjection);
     void DrawShadows(const FrameQueue& frame, const glm::mat4& viewProjection);
@@ -236,7 +237,8 @@ bool GlRenderer::Initialise() {
     glBindVertexArray(0);
 
     CheckErrors();
-    Log::Info(std::string("render: OpenGL back end on ") + reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+    Log::Info(std::string("render: OpenGL back end on ") +
+              reinterpret_cast<const char*>(glGetString(GL_VERSION)));
     return true;
 }
 
@@ -282,11 +284,12 @@ void GlRenderer::UploadMesh(const Mesh& mesh) {
     std::vector<GpuVertex> vertices = BuildVertices(mesh);
     glBindVertexArray(gpu.vao);
     glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(GpuVertex)), vertices.data(),
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(GpuVertex)),
+                 vertices.data(), GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.ebo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)),
-                 mesh.indices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)), mesh.indices.data(),
+                 GL_STATIC_DRAW);
     SetAttribute(0, 3, offsetof(GpuVertex, position));
     SetAttribute(1, 3, offsetof(GpuVertex, normal));
     SetAttribute(2, 2, offsetof(GpuVertex, uv));
@@ -390,7 +393,7 @@ void GlRenderer::UseLitProgram(const FrameQueue& frame, const glm::mat4& viewPro
     glUniformMatrix4fv(lit.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
     const DirectionalLight& light = frame.light;
     glm::vec3 toLight = glm::dot(light.direction, light.direction) > 1e-12f ? -glm::normalize(light.direction)
-                                                                             : glm::vec3(0.0f, 1.0f, 0.0f);
+                                                                            : glm::vec3(0.0f, 1.0f, 0.0f);
     glm::vec3 lightColor = ToLinear(light.color) * std::max(light.intensity, 0.0f);
     glm::vec3 ambient = ToLinear(light.ambient);
     glUniform3fv(lit.toLight, 1, glm::value_ptr(toLight));

@@ -66,7 +66,8 @@ unsigned int CompileProgram(const Source& source, bool gles) {
     glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
     std::vector<char> log(static_cast<std::size_t>(length > 1 ? length : 1), '\0');
     glGetProgramInfoLog(program, static_cast<GLsizei>(log.size()), nullptr, log.data());
-    Log::Error("render: shader \"" + std::string(source.name) + "\" does not link: " + std::string(log.data()));
+    Log::Error("render: shader \"" + std::string(source.name) +
+               "\" does not link: " + std::string(log.data()));
     glDeleteProgram(program);
     return 0;
 }

@@ -23,13 +23,15 @@ bool Image::IsValid() const {
 
 glm::u8vec4 Image::At(int x, int y) const {
     if (!IsValid() || x < 0 || y < 0 || x >= width || y >= height) return glm::u8vec4(0);
-    std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+    std::size_t i =
+        (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
     return glm::u8vec4(rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]);
 }
 
 void Image::Set(int x, int y, glm::u8vec4 color) {
     if (!IsValid() || x < 0 || y < 0 || x >= width || y >= height) return;
-    std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+    std::size_t i =
+        (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
     rgba[i] = color.r;
     rgba[i + 1] = color.g;
     rgba[i + 2] = color.b;

@@ -16,8 +16,8 @@
 namespace engine::render {
 
 class Material {
-public:
-    glm::vec4 color{1.0f};              // RGBA, straight alpha, display (sRGB) values
+  public:
+    glm::vec4 color{1.0f};             // RGBA, straight alpha, display (sRGB) values
     const Texture* texture = nullptr;  // not owned; must outlive every frame it is drawn in
 
     void SetFloat(std::string_view name, float value);
@@ -27,7 +27,7 @@ public:
 
     bool IsTransparent() const { return color.a < 1.0f; }
 
-private:
+  private:
     std::vector<std::pair<std::string, float>> floats;  // few entries: a list beats a map
 };
 

@@ -14,7 +14,7 @@
 namespace engine::render {
 
 class Mesh {
-public:
+  public:
     // Triangles list indices into the vertex arrays; a triangle (a, b, c) faces the side from which it
     // appears clockwise, and cross(b - a, c - a) points out of that side (the convention of the game's
     // content). normals and uvs are optional; when present they have one entry per position.
@@ -35,7 +35,7 @@ public:
     glm::vec3 BoundsMin() const;
     glm::vec3 BoundsMax() const;
 
-private:
+  private:
     RenderId id;
     std::uint32_t version = 0;
 };

@@ -8,7 +8,7 @@
 namespace engine::render {
 
 class NullRenderer final : public Renderer {
-public:
+  public:
     bool ReadFrame(Image& /*out*/) override { return false; }
     std::string_view Name() const override { return "null"; }
 
@@ -16,11 +16,11 @@ public:
     // Its pointers are only as valid as the meshes and textures that were drawn.
     const FrameQueue& LastFrame() const { return lastFrame; }
 
-protected:
+  protected:
     // Copy-assignment reuses the vectors' storage, so a steady headless frame allocates nothing here.
     void Execute(const FrameQueue& frame) override { lastFrame = frame; }
 
-private:
+  private:
     FrameQueue lastFrame;
 };
 

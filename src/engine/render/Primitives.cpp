@@ -69,7 +69,8 @@ void AddDisc(Mesh& mesh, int segments, float radius, float y, bool up) {
         AddVertex(mesh, glm::vec3(rim.x * radius, y, rim.y * radius), normal, rim * 0.5f + 0.5f);
     }
     for (int i = 0; i < segments; ++i) {
-        AddTriangle(mesh, centre, first + static_cast<std::uint32_t>(i), first + static_cast<std::uint32_t>(i + 1));
+        AddTriangle(mesh, centre, first + static_cast<std::uint32_t>(i),
+                    first + static_cast<std::uint32_t>(i + 1));
     }
 }
 
@@ -95,7 +96,8 @@ Mesh MakeBox() {
         for (int i = 0; i < 4; ++i) {
             glm::vec2 s = uv[static_cast<std::size_t>(i)] - 0.5f;
             glm::vec3 position = face.normal * 0.5f + face.u * s.x + face.v * s.y;
-            corner[static_cast<std::size_t>(i)] = AddVertex(mesh, position, face.normal, uv[static_cast<std::size_t>(i)]);
+            corner[static_cast<std::size_t>(i)] =
+                AddVertex(mesh, position, face.normal, uv[static_cast<std::size_t>(i)]);
         }
         AddQuad(mesh, corner[0], corner[1], corner[2], corner[3]);
     }
@@ -111,7 +113,8 @@ Mesh MakeSphere(int segments, int rings) {
         float v = static_cast<float>(row) / static_cast<float>(rings);
         float polar = glm::pi<float>() * (1.0f - v);  // row 0 at the bottom pole
         float azimuth = glm::two_pi<float>() * u;
-        glm::vec3 normal(std::sin(polar) * std::cos(azimuth), std::cos(polar), std::sin(polar) * std::sin(azimuth));
+        glm::vec3 normal(std::sin(polar) * std::cos(azimuth), std::cos(polar),
+                         std::sin(polar) * std::sin(azimuth));
         return GridPoint{normal * 0.5f, normal, glm::vec2(u, v)};
     });
     return mesh;
@@ -125,7 +128,8 @@ Mesh MakeCylinder(int segments) {
         float angle = glm::two_pi<float>() * u;
         glm::vec3 normal(std::cos(angle), 0.0f, std::sin(angle));
         float y = row == 0 ? -1.0f : 1.0f;
-        return GridPoint{normal * 0.5f + glm::vec3(0.0f, y, 0.0f), normal, glm::vec2(u, static_cast<float>(row))};
+        return GridPoint{normal * 0.5f + glm::vec3(0.0f, y, 0.0f), normal,
+                         glm::vec2(u, static_cast<float>(row))};
     });
     AddDisc(mesh, segments, 0.5f, 1.0f, true);
     AddDisc(mesh, segments, 0.5f, -1.0f, false);
@@ -142,9 +146,11 @@ Mesh MakeCapsule(int segments, int ringsPerCap) {
         float u = static_cast<float>(column) / static_cast<float>(segments);
         bool top = row > ringsPerCap;
         int sphereRow = top ? row - 1 : row;
-        float polar = glm::pi<float>() * (1.0f - static_cast<float>(sphereRow) / static_cast<float>(ringsPerCap * 2));
+        float polar =
+            glm::pi<float>() * (1.0f - static_cast<float>(sphereRow) / static_cast<float>(ringsPerCap * 2));
         float azimuth = glm::two_pi<float>() * u;
-        glm::vec3 normal(std::sin(polar) * std::cos(azimuth), std::cos(polar), std::sin(polar) * std::sin(azimuth));
+        glm::vec3 normal(std::sin(polar) * std::cos(azimuth), std::cos(polar),
+                         std::sin(polar) * std::sin(azimuth));
         glm::vec3 position = normal * 0.5f + glm::vec3(0.0f, top ? 0.5f : -0.5f, 0.0f);
         return GridPoint{position, normal, glm::vec2(u, (position.y + 1.0f) * 0.5f)};
     });
@@ -225,7 +231,8 @@ const Mesh& GetPrimitive(PrimitiveShape shape) {
             static const Mesh mesh = MakePlane();
             return mesh;
         }
-        case PrimitiveShape::Quad: break;
+        case PrimitiveShape::Quad:
+            break;
     }
     static const Mesh quad = MakeQuad();
     return quad;
@@ -254,13 +261,20 @@ std::optional<PrimitiveShape> ParsePrimitiveShape(std::string_view name) {
 
 std::string_view PrimitiveShapeName(PrimitiveShape shape) {
     switch (shape) {
-        case PrimitiveShape::Box: return "box";
-        case PrimitiveShape::Sphere: return "sphere";
-        case PrimitiveShape::Cylinder: return "cylinder";
-        case PrimitiveShape::Capsule: return "capsule";
-        case PrimitiveShape::Cone: return "cone";
-        case PrimitiveShape::Plane: return "plane";
-        case PrimitiveShape::Quad: return "quad";
+        case PrimitiveShape::Box:
+            return "box";
+        case PrimitiveShape::Sphere:
+            return "sphere";
+        case PrimitiveShape::Cylinder:
+            return "cylinder";
+        case PrimitiveShape::Capsule:
+            return "capsule";
+        case PrimitiveShape::Cone:
+            return "cone";
+        case PrimitiveShape::Plane:
+            return "plane";
+        case PrimitiveShape::Quad:
+            return "quad";
     }
     return "?";
 }

@@ -7,7 +7,7 @@
 namespace engine::render {
 
 class RenderId {
-public:
+  public:
     RenderId() : value(Next()) {}
     RenderId(const RenderId&) : value(Next()) {}
     RenderId& operator=(const RenderId&) {
@@ -23,7 +23,7 @@ public:
 
     std::uint64_t Value() const { return value; }
 
-private:
+  private:
     static std::uint64_t Next();
     std::uint64_t value;
 };

@@ -13,12 +13,12 @@ class Texture;
 
 // Colours are RGBA with straight alpha in display (sRGB) values, as a colour picker shows them.
 struct FrameSettings {
-    int width = 0;   // drawable size in pixels; 0 or less: the frame is recorded but not drawn
+    int width = 0;  // drawable size in pixels; 0 or less: the frame is recorded but not drawn
     int height = 0;
-    glm::vec4 skyTop{0.55f, 0.78f, 0.98f, 1.0f};  // background at the top edge ...
+    glm::vec4 skyTop{0.55f, 0.78f, 0.98f, 1.0f};     // background at the top edge ...
     glm::vec4 skyBottom{0.55f, 0.78f, 0.98f, 1.0f};  // ... and at the bottom; equal: a plain clear
-    float shadowPlaneY = 0.0f;   // height of the ground that blob shadows lie on
-    float shadowOpacity = 0.45f;  // darkness at the centre of a blob shadow, 0..1
+    float shadowPlaneY = 0.0f;                       // height of the ground that blob shadows lie on
+    float shadowOpacity = 0.45f;                     // darkness at the centre of a blob shadow, 0..1
 };
 
 struct DirectionalLight {
@@ -31,7 +31,8 @@ struct DirectionalLight {
 };
 
 struct MeshDrawOptions {
-    // Above 0: a soft round shadow of this radius (world units) on the shadow plane, under the model's origin.
+    // Above 0: a soft round shadow of this radius (world units) on the shadow plane, under the model's
+    // origin.
     float blobShadowRadius = 0.0f;
 };
 
@@ -41,9 +42,9 @@ struct MeshDrawOptions {
 struct WorldQuad {
     glm::mat4 model{1.0f};
     glm::vec4 color{1.0f};
-    const Texture* texture = nullptr;  // not owned; must outlive the frame
+    const Texture* texture = nullptr;          // not owned; must outlive the frame
     glm::vec4 uvRect{0.0f, 0.0f, 1.0f, 1.0f};  // uv at the bottom-left (x, y) and top-right (z, w) corners
-    bool depthTest = true;  // false: drawn over the scene regardless of depth
+    bool depthTest = true;                     // false: drawn over the scene regardless of depth
     // The world point it is sorted by; quads sharing one (the parts of one canvas) keep their
     // submission order. Default: the quad's centre.
     std::optional<glm::vec3> sortPoint;

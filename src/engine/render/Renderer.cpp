@@ -60,9 +60,9 @@ const Texture* Renderer::CheckTexture(const Texture* texture) {
     entry.usable = texture->image.IsValid();
     if (!entry.usable) {
         const Image& image = texture->image;
-        Log::Error("render: texture " + std::to_string(texture->Id()) + " drawn untextured: " +
-                   std::to_string(image.width) + "x" + std::to_string(image.height) + " image with " +
-                   std::to_string(image.rgba.size()) + " bytes");
+        Log::Error("render: texture " + std::to_string(texture->Id()) +
+                   " drawn untextured: " + std::to_string(image.width) + "x" + std::to_string(image.height) +
+                   " image with " + std::to_string(image.rgba.size()) + " bytes");
         ReleaseTexture(texture->Id());
         return nullptr;
     }
@@ -160,7 +160,8 @@ void Renderer::DrawUI(std::span<const UIVertex> vertices, std::span<const std::u
             return;
         }
     }
-    state.uiBatches.push_back({firstIndex, static_cast<std::uint32_t>(indices.size()), usable, scissored, rect});
+    state.uiBatches.push_back(
+        {firstIndex, static_cast<std::uint32_t>(indices.size()), usable, scissored, rect});
 }
 
 void Renderer::EndFrame() {

@@ -24,7 +24,7 @@
 namespace engine::render {
 
 class Renderer {
-public:
+  public:
     // A mesh or texture not drawn for this many frames has its GPU copy released; drawn again, it is
     // uploaded again. Keeps the caches bounded without explicit release calls.
     static constexpr std::uint64_t kEvictAfterFrames = 600;
@@ -67,7 +67,7 @@ public:
     // "gl" or "null".
     virtual std::string_view Name() const = 0;
 
-protected:
+  protected:
     // Called from EndFrame with the frame in pass order; not called for a frame of zero size.
     virtual void Execute(const FrameQueue& frame) = 0;
     // Cache hooks: called when a mesh or texture is first drawn or changed, and when it is evicted.
@@ -76,7 +76,7 @@ protected:
     virtual void UploadTexture(const Texture& /*texture*/) {}
     virtual void ReleaseTexture(std::uint64_t /*id*/) {}
 
-private:
+  private:
     struct CacheEntry {
         std::uint32_t version = 0;
         std::uint64_t lastUsedFrame = 0;

@@ -11,7 +11,7 @@
 namespace engine::render {
 
 class Texture {
-public:
+  public:
     Texture() = default;
     explicit Texture(Image pixels) : image(std::move(pixels)) {}
 
@@ -25,7 +25,7 @@ public:
     // Call after changing the pixels or the flags of a texture that was drawn already.
     void MarkChanged() { ++version; }
 
-private:
+  private:
     RenderId id;
     std::uint32_t version = 0;
 };

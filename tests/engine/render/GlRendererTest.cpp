@@ -1,5 +1,6 @@
 // The GL back end drawing real frames into an offscreen window, read back and checked pixel by pixel.
-// Runs once on a 3.3 core context and once on a GLES 3.0 context.
+// Runs once on a 3.3 core context and once on a GLES 3.0 context. Sections: the composed scene,
+// lighting and material properties, textures / blending / UI, shader errors.
 #include "engine/render/GlRenderer.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 
 #include "engine/app/Window.h"
 #include "engine/core/Log.h"
+#include "engine/render/GlShaders.h"
 #include "engine/render/Primitives.h"
 
 namespace engine::render {
@@ -33,8 +35,12 @@ glm::mat4 At(const glm::vec3& p, const glm::vec3& scale = glm::vec3(1.0f)) {
     return glm::scale(glm::translate(glm::mat4(1.0f), p), scale);
 }
 
-glm::u8vec4 Rgb(int r, int g, int b) { return {r, g, b, 255}; }
-glm::u8vec4 ToBytes(const glm::vec4& c) { return glm::u8vec4(glm::round(glm::clamp(c, 0.0f, 1.0f) * 255.0f)); }
+glm::u8vec4 Rgb(int r, int g, int b) {
+    return {r, g, b, 255};
+}
+glm::u8vec4 ToBytes(const glm::vec4& c) {
+    return glm::u8vec4(glm::round(glm::clamp(c, 0.0f, 1.0f) * 255.0f));
+}
 
 // Pixel at a screen point (bottom-left origin, as the camera reports it).
 glm::u8vec4 PixelAt(const Image& image, glm::vec2 screen) {
@@ -45,17 +51,21 @@ glm::u8vec4 PixelAt(const Image& image, glm::vec2 screen) {
     for (int i = 0; i < 3; ++i) {
         if (std::abs(int(actual[i]) - int(expected[i])) > tolerance) {
             return ::testing::AssertionFailure()
-                   << "pixel (" << int(actual.r) << ", " << int(actual.g) << ", " << int(actual.b) << ") is not within "
-                   << tolerance << " of (" << int(expected.r) << ", " << int(expected.g) << ", " << int(expected.b)
-                   << ")";
+                   << "pixel (" << int(actual.r) << ", " << int(actual.g) << ", " << int(actual.b)
+                   << ") is not within " << tolerance << " of (" << int(expected.r) << ", " << int(expected.g)
+                   << ", " << int(expected.b) << ")";
         }
     }
     return ::testing::AssertionSuccess();
 }
 
-bool OnScreen(glm::vec3 p) { return p.z > 0.0f && p.x >= 0 && p.y >= 0 && p.x < kWidth && p.y < kHeight; }
+bool OnScreen(glm::vec3 p) {
+    return p.z > 0.0f && p.x >= 0 && p.y >= 0 && p.x < kWidth && p.y < kHeight;
+}
 
-int Brightness(glm::u8vec4 c) { return int(c.r) + int(c.g) + int(c.b); }
+int Brightness(glm::u8vec4 c) {
+    return int(c.r) + int(c.g) + int(c.b);
+}
 
 // Light travelling along +Z: straight onto faces that look at a camera behind them (facing -Z).
 DirectionalLight FrontLight(float ambient = 0.0f) {
@@ -68,7 +78,7 @@ DirectionalLight FrontLight(float ambient = 0.0f) {
 }
 
 class GlRenderer : public ::testing::TestWithParam<Context> {
-protected:
+  protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         WindowOptions options;
@@ -150,8 +160,10 @@ struct Scene {
         r.DrawWorldQuad(glass);
         float x = float(panel.x), y = float(panel.y), w = float(panel.width), h = float(panel.height);
         glm::u8vec4 c = ToBytes(panelColor);
-        const UIVertex vertices[] = {
-            {{x, y}, {0, 0}, c}, {{x + w, y}, {1, 0}, c}, {{x + w, y + h}, {1, 1}, c}, {{x, y + h}, {0, 1}, c}};
+        const UIVertex vertices[] = {{{x, y}, {0, 0}, c},
+                                     {{x + w, y}, {1, 0}, c},
+                                     {{x + w, y + h}, {1, 1}, c},
+                                     {{x, y + h}, {0, 1}, c}};
         const std::uint32_t indices[] = {0, 1, 2, 0, 2, 3};
         r.DrawUI(vertices, indices);
     }
@@ -179,7 +191,8 @@ TEST_P(GlRenderer, SceneShowsSkyLitBoxGlassAndPanel) {
 
     // The glass quad over the sky: half its colour, half the sky behind it.
     glm::vec3 glass = scene.camera.WorldToScreenPoint(scene.glassCentre, kScreen);
-    glm::vec4 skyThere = glm::vec4(PixelAt(Render([&](Renderer& r) { r.SetCamera(scene.camera); }), glass)) / 255.0f;
+    glm::vec4 skyThere =
+        glm::vec4(PixelAt(Render([&](Renderer& r) { r.SetCamera(scene.camera); }), glass)) / 255.0f;
     glm::vec4 blended = glm::mix(skyThere, scene.glassColor, scene.glassColor.a);
     EXPECT_TRUE(Near(PixelAt(image, glass), ToBytes(blended), 3));
 
@@ -231,7 +244,9 @@ TEST_P(GlRenderer, BlobShadowDarkensTheGroundUnderItsObject) {
 struct FacingBox {
     Camera camera;
     glm::vec3 centre{0.0f, 0.0f, 4.0f};
-    glm::vec3 FaceCentre() const { return camera.WorldToScreenPoint(centre - glm::vec3(0, 0, 0.5f), kScreen); }
+    glm::vec3 FaceCentre() const {
+        return camera.WorldToScreenPoint(centre - glm::vec3(0, 0, 0.5f), kScreen);
+    }
 };
 
 TEST_P(GlRenderer, LightingFollowsTheLightsDirectionAndAmbient) {
@@ -336,7 +351,9 @@ TEST_P(GlRenderer, TexturesAppearUprightOnEverySurface) {
     Texture texture = Quadrants();
     Camera camera;  // looks along +Z: a quad at z = 2 faces it with +X to the right
     // The quad spans [-0.5, 0.5] at depth 2; probe a quarter of the way in from each corner.
-    auto corner = [&](float x, float y) { return camera.WorldToScreenPoint({x * 0.25f, y * 0.25f, 2.0f}, kScreen); };
+    auto corner = [&](float x, float y) {
+        return camera.WorldToScreenPoint({x * 0.25f, y * 0.25f, 2.0f}, kScreen);
+    };
     struct Case {
         const char* name;
         std::function<void(Renderer&)> draw;
@@ -360,7 +377,8 @@ TEST_P(GlRenderer, TexturesAppearUprightOnEverySurface) {
              glm::vec2 lo = glm::vec2(camera.WorldToScreenPoint({-0.5f, -0.5f, 2.0f}, kScreen));
              glm::vec2 hi = glm::vec2(camera.WorldToScreenPoint({0.5f, 0.5f, 2.0f}, kScreen));
              glm::u8vec4 w(255);
-             const UIVertex v[] = {{lo, {0, 0}, w}, {{hi.x, lo.y}, {1, 0}, w}, {hi, {1, 1}, w}, {{lo.x, hi.y}, {0, 1}, w}};
+             const UIVertex v[] = {
+                 {lo, {0, 0}, w}, {{hi.x, lo.y}, {1, 0}, w}, {hi, {1, 1}, w}, {{lo.x, hi.y}, {0, 1}, w}};
              const std::uint32_t i[] = {0, 1, 2, 0, 2, 3};
              r.DrawUI(v, i, &texture);
          }},
@@ -415,7 +433,8 @@ TEST_P(GlRenderer, TransparentMaterialShowsWhatIsBehindIt) {
 TEST_P(GlRenderer, UIBlendsStraightAlphaAndHonoursTheScissor) {
     frame.skyTop = frame.skyBottom = {0.0f, 0.0f, 1.0f, 1.0f};
     auto quad = [](glm::vec2 lo, glm::vec2 hi, glm::u8vec4 c) {
-        return std::array<UIVertex, 4>{{{lo, {0, 0}, c}, {{hi.x, lo.y}, {1, 0}, c}, {hi, {1, 1}, c}, {{lo.x, hi.y}, {0, 1}, c}}};
+        return std::array<UIVertex, 4>{
+            {{lo, {0, 0}, c}, {{hi.x, lo.y}, {1, 0}, c}, {hi, {1, 1}, c}, {{lo.x, hi.y}, {0, 1}, c}}};
     };
     const std::uint32_t indices[] = {0, 1, 2, 0, 2, 3};
     auto halfWhite = quad({0, 0}, {100, 100}, {255, 255, 255, 128});
@@ -432,7 +451,10 @@ TEST_P(GlRenderer, UIBlendsStraightAlphaAndHonoursTheScissor) {
 
 TEST_P(GlRenderer, LaterUIDrawsOverEarlierOnes) {
     auto quad = [](float x, glm::u8vec4 c) {
-        return std::array<UIVertex, 4>{{{{x, 0}, {0, 0}, c}, {{x + 100, 0}, {1, 0}, c}, {{x + 100, 100}, {1, 1}, c}, {{x, 100}, {0, 1}, c}}};
+        return std::array<UIVertex, 4>{{{{x, 0}, {0, 0}, c},
+                                        {{x + 100, 0}, {1, 0}, c},
+                                        {{x + 100, 100}, {1, 1}, c},
+                                        {{x, 100}, {0, 1}, c}}};
     };
     const std::uint32_t indices[] = {0, 1, 2, 0, 2, 3};
     auto red = quad(0, {255, 0, 0, 255});
@@ -472,7 +494,8 @@ TEST_P(GlRenderer, ChangedTextureIsUploadedAgain) {
     Texture texture(Image(1, 1, Rgb(255, 0, 0)));
     auto draw = [&]() {
         glm::u8vec4 w(255);
-        const UIVertex v[] = {{{0, 0}, {0, 0}, w}, {{50, 0}, {1, 0}, w}, {{50, 50}, {1, 1}, w}, {{0, 50}, {0, 1}, w}};
+        const UIVertex v[] = {
+            {{0, 0}, {0, 0}, w}, {{50, 0}, {1, 0}, w}, {{50, 50}, {1, 1}, w}, {{0, 50}, {0, 1}, w}};
         const std::uint32_t i[] = {0, 1, 2, 0, 2, 3};
         return PixelAt(Render([&](Renderer& r) { r.DrawUI(v, i, &texture); }), {25, 25});
     };
@@ -480,6 +503,15 @@ TEST_P(GlRenderer, ChangedTextureIsUploadedAgain) {
     texture.image.Set(0, 0, Rgb(0, 0, 255));
     texture.MarkChanged();
     EXPECT_TRUE(Near(draw(), Rgb(0, 0, 255), 0));
+}
+
+TEST_P(GlRenderer, BrokenShaderIsLoggedWithTheCompilersMessage) {
+    const shaders::Source broken{"broken", "void main() { gl_Position = vec4(0.0); }",
+                                 "out vec4 fragColor;\nvoid main() { fragColor = undefinedThing; }"};
+    EXPECT_EQ(shaders::CompileProgram(broken, GetParam() == Context::Gles), 0u);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "fragment shader \"broken\" does not compile: "));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "undefinedThing")) << "the compiler's own log is included";
+    log.Clear();  // expected: keep TearDown's no-error check for the rest
 }
 
 std::string ContextName(const ::testing::TestParamInfo<Context>& info) {

@@ -22,7 +22,9 @@ FrameSettings Frame() {
     return settings;
 }
 
-glm::mat4 At(float x, float y, float z) { return glm::translate(glm::mat4(1.0f), {x, y, z}); }
+glm::mat4 At(float x, float y, float z) {
+    return glm::translate(glm::mat4(1.0f), {x, y, z});
+}
 
 WorldQuad QuadAt(const glm::mat4& model, const Texture* texture = nullptr) {
     WorldQuad quad;
@@ -31,7 +33,9 @@ WorldQuad QuadAt(const glm::mat4& model, const Texture* texture = nullptr) {
     return quad;
 }
 
-Material Opaque() { return Material{}; }
+Material Opaque() {
+    return Material{};
+}
 Material Transparent() {
     Material m;
     m.color.a = 0.5f;
@@ -66,8 +70,8 @@ struct PassCase {
     FrameStats expected;
 };
 
-FrameStats Stats(int opaque, int outlines, int shadows, int transparent, int worldQuads, int ui, int uiBatches,
-                 int rejected) {
+FrameStats Stats(int opaque, int outlines, int shadows, int transparent, int worldQuads, int ui,
+                 int uiBatches, int rejected) {
     FrameStats s;
     s.opaque = opaque;
     s.outlines = outlines;
@@ -155,7 +159,8 @@ TEST(NullRenderer, CountsEachDrawInItsPass) {
 TEST(NullRenderer, CountsStartAfreshEachFrame) {
     NullRenderer renderer;
     renderer.BeginFrame(Frame());
-    for (int i = 0; i < 4; ++i) renderer.DrawMesh(GetPrimitive(PrimitiveShape::Sphere), At(0, 0, 5), Opaque());
+    for (int i = 0; i < 4; ++i)
+        renderer.DrawMesh(GetPrimitive(PrimitiveShape::Sphere), At(0, 0, 5), Opaque());
     renderer.EndFrame();
     renderer.BeginFrame(Frame());
     renderer.DrawMesh(GetPrimitive(PrimitiveShape::Sphere), At(0, 0, 5), Opaque());
@@ -169,7 +174,8 @@ TEST(NullRenderer, DrawingOutsideAFrameIsAProgrammingError) {
     NullRenderer renderer;
     Material material;
     UIQuad q = MakeUIQuad(0, 0, 1, 1);
-    EXPECT_THROW(renderer.DrawMesh(GetPrimitive(PrimitiveShape::Box), glm::mat4(1.0f), material), std::logic_error);
+    EXPECT_THROW(renderer.DrawMesh(GetPrimitive(PrimitiveShape::Box), glm::mat4(1.0f), material),
+                 std::logic_error);
     EXPECT_THROW(renderer.DrawWorldQuad(WorldQuad{}), std::logic_error);
     EXPECT_THROW(renderer.DrawUI(q.vertices, q.indices), std::logic_error);
     EXPECT_THROW(renderer.EndFrame(), std::logic_error);
@@ -184,13 +190,13 @@ TEST(NullRenderer, TransparentPassRunsBackToFront) {
     renderer.SetCamera(Camera::LookingAt({0, 5, -10}, {0, 0, 0}));
     renderer.BeginFrame(Frame());
     const Mesh& sphere = GetPrimitive(PrimitiveShape::Sphere);
-    renderer.DrawMesh(sphere, At(0, 0, -6), Transparent());     // 0: nearest
+    renderer.DrawMesh(sphere, At(0, 0, -6), Transparent());  // 0: nearest
     renderer.DrawWorldQuad(QuadAt(At(0, 0, 8)));             // 1: farthest
-    renderer.DrawMesh(sphere, At(0, 0, 0), Transparent());      // 2: middle
+    renderer.DrawMesh(sphere, At(0, 0, 0), Transparent());   // 2: middle
     WorldQuad canvasBack = QuadAt(At(0, 0, -3)), canvasFront = QuadAt(At(0, 0, -3.5f));
     canvasBack.sortPoint = canvasFront.sortPoint = glm::vec3(0, 0, 3);  // one canvas: keep its order
-    renderer.DrawWorldQuad(canvasBack);                         // 3
-    renderer.DrawWorldQuad(canvasFront);                        // 4
+    renderer.DrawWorldQuad(canvasBack);                                 // 3
+    renderer.DrawWorldQuad(canvasFront);                                // 4
     renderer.EndFrame();
 
     const auto& order = renderer.LastFrame().transparent;

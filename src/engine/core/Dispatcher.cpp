@@ -1,5 +1,10 @@
 #include "engine/core/Dispatcher.h"
 
+#include <exception>
+#include <string>
+
+#include "engine/core/Log.h"
+
 namespace engine {
 
 MainThreadDispatcher& MainThreadDispatcher::Get() {
@@ -18,7 +23,16 @@ int MainThreadDispatcher::Drain() {
         std::lock_guard lock(mutex);
         batch.swap(queue);
     }
-    for (auto& work : batch) work();
+    for (auto& work : batch) {
+        // One failing callback must not drop the rest of the batch.
+        try {
+            work();
+        } catch (const std::exception& e) {
+            Log::Error(std::string("Main-thread work failed: ") + e.what());
+        } catch (...) {
+            Log::Error("Main-thread work failed: unknown exception");
+        }
+    }
     return static_cast<int>(batch.size());
 }
 

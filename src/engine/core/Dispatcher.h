@@ -14,7 +14,8 @@ public:
     static MainThreadDispatcher& Get();
 
     void Post(std::function<void()> work);
-    // Runs everything posted before this call; returns how many ran.
+    // Runs everything posted before this call; returns how many ran. A
+    // callback that throws is logged as an error and the rest still run.
     int Drain();
     size_t Pending() const;
     // Drops queued work (test harness reset only).

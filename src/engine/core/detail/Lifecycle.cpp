@@ -1,0 +1,366 @@
+#include "engine/core/detail/Lifecycle.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/core/Log.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Time.h"
+
+namespace engine::detail {
+namespace {
+
+struct DestroyRequest {
+    Ref<Object> target;
+    bool isGameObject = true;
+    float dueTime = 0.0f;
+};
+
+struct LifecycleState {
+    std::vector<Ref<Component>> startQueue;
+    std::vector<DestroyRequest> destroyQueue;
+    std::vector<Ref<Component>> passSnapshot;  // reused by the frame passes
+};
+
+LifecycleState& State() {
+    static LifecycleState state;
+    return state;
+}
+
+// A snapshot of an object's components, so callbacks may add or remove some.
+std::vector<Ref<Component>> ComponentsOf(GameObject& object) {
+    std::vector<Ref<Component>> refs;
+    refs.reserve(static_cast<size_t>(object.componentCount()));
+    for (int i = 0; i < object.componentCount(); ++i) refs.emplace_back(object.GetComponentAt(i));
+    return refs;
+}
+
+// Removal rounds per frame: removal callbacks that keep destroying new
+// objects are cut off rather than hanging the frame.
+constexpr int kMaxDestroyRounds = 64;
+
+}  // namespace
+
+bool Lifecycle::IsLive(const GameObject& object) {
+    return object.owningScene != nullptr && object.owningScene->loaded && object.isActiveInHierarchy &&
+           !object.removing;
+}
+
+void Lifecycle::Sync(Component& component) {
+    GameObject* object = component.owner;
+    if (object == nullptr) return;
+    if (!IsLive(*object)) {
+        // Nothing to deliver on a template or an inactive object: stay off
+        // the global state, templates may be built on a worker thread.
+        if (!component.enableDelivered) {
+            if (!component.tasks.empty()) component.StopAllTasks();
+            return;
+        }
+        Ref<Component> keep(&component);
+        component.enableDelivered = false;
+        Guard(component, "OnDisable", [&] { component.OnDisable(); });
+        // Leaving the active hierarchy ends the component's tasks.
+        if (Component* alive = keep.Get()) alive->StopAllTasks();
+        return;
+    }
+    Ref<Component> keep(&component);
+    if (!component.awoken) {
+        if (component.removing) return;
+        component.awoken = true;
+        Guard(component, "Awake", [&] { component.Awake(); });
+        // Awake may have destroyed or deactivated it; the nested sync then
+        // delivered what was due.
+        if (!keep || !IsLive(*component.owner)) return;
+    }
+    bool wanted = component.isEnabled && !component.removing;
+    if (wanted && !component.enableDelivered) {
+        component.enableDelivered = true;
+        Guard(component, "OnEnable", [&] { component.OnEnable(); });
+        if (keep && component.enableDelivered && !component.started) QueueStart(component);
+    } else if (!wanted && component.enableDelivered) {
+        component.enableDelivered = false;
+        Guard(component, "OnDisable", [&] { component.OnDisable(); });
+    }
+}
+
+void Lifecycle::UpdateActiveCache(GameObject& object, bool parentActive) {
+    object.isActiveInHierarchy = parentActive && object.isActiveSelf;
+    for (auto& child : object.childList) UpdateActiveCache(*child, object.isActiveInHierarchy);
+}
+
+void Lifecycle::SyncObject(GameObject& object) {
+    for (auto& ref : ComponentsOf(object)) {
+        Component* component = ref.Get();
+        if (component != nullptr && component->owner == &object) Sync(*component);
+    }
+}
+
+void Lifecycle::Refresh(GameObject& top) {
+    UpdateActiveCache(top, top.parentObject == nullptr || top.parentObject->isActiveInHierarchy);
+    std::vector<Ref<GameObject>> objects;
+    CollectSubtree(top, objects);
+    for (auto& ref : objects)
+        if (GameObject* object = ref.Get()) SyncObject(*object);
+}
+
+void Lifecycle::SetScene(GameObject& top, Scene* scene) {
+    top.owningScene = scene;
+    for (auto& child : top.childList) SetScene(*child, scene);
+}
+
+void Lifecycle::CollectSubtree(GameObject& object, std::vector<Ref<GameObject>>& out) {
+    out.emplace_back(&object);
+    for (auto& child : object.childList) CollectSubtree(*child, out);
+}
+
+void Lifecycle::QueueStart(Component& component) {
+    if (component.startQueued) return;
+    component.startQueued = true;
+    State().startQueue.emplace_back(&component);
+}
+
+void Lifecycle::RunStartPass() {
+    auto& queue = State().startQueue;
+    // Components enabled by a Start start in this same pass.
+    while (!queue.empty()) {
+        auto batch = std::move(queue);
+        queue.clear();
+        for (auto& ref : batch) {
+            Component* component = ref.Get();
+            if (component == nullptr) continue;
+            component->startQueued = false;
+            if (component->started || !component->enableDelivered || component->IsDestroyPending()) continue;
+            component->started = true;
+            Guard(*component, "Start", [&] { component->Start(); });
+        }
+    }
+}
+
+void Lifecycle::CollectLive(GameObject& object, std::vector<Ref<Component>>& out, Select select) {
+    if (!object.isActiveInHierarchy || object.removing) return;
+    for (auto& component : object.componentList) {
+        bool take = false;
+        switch (select) {
+            case Select::Started:
+                take = component->enableDelivered && component->started;
+                break;
+            case Select::Enabled:
+                take = component->enableDelivered;
+                break;
+            case Select::Awake:
+                take = component->awoken && !component->removing;
+                break;
+        }
+        if (take) out.emplace_back(component.get());
+    }
+    for (auto& child : object.childList) CollectLive(*child, out, select);
+}
+
+void Lifecycle::CollectLiveEverywhere(std::vector<Ref<Component>>& out, Select select) {
+    for (Scene* scene : SceneManager::ScenesInOrder())
+        for (auto& root : scene->roots) CollectLive(*root, out, select);
+}
+
+void Lifecycle::RunUpdatePass(float deltaTime) {
+    auto& snapshot = State().passSnapshot;
+    snapshot.clear();
+    CollectLiveEverywhere(snapshot, Select::Started);
+    for (auto& ref : snapshot) {
+        Component* c = ref.Get();
+        if (c == nullptr || !c->enableDelivered || !c->started || c->IsDestroyPending()) continue;
+        Guard(*c, "Update", [&] { c->Update(deltaTime); });
+    }
+    snapshot.clear();
+}
+
+void Lifecycle::RunLateUpdatePass(float deltaTime) {
+    auto& snapshot = State().passSnapshot;
+    snapshot.clear();
+    CollectLiveEverywhere(snapshot, Select::Started);
+    for (auto& ref : snapshot) {
+        Component* c = ref.Get();
+        if (c == nullptr || !c->enableDelivered || !c->started || c->IsDestroyPending()) continue;
+        Guard(*c, "LateUpdate", [&] { c->LateUpdate(deltaTime); });
+    }
+    snapshot.clear();
+}
+
+void Lifecycle::RequestDestroy(Object& object, bool isGameObject, float delaySeconds) {
+    if (!std::isfinite(delaySeconds) || delaySeconds < 0.0f) delaySeconds = 0.0f;
+    // A delayed destroy leaves the object working until its time comes.
+    if (delaySeconds == 0.0f) object.destroyPending = true;
+    State().destroyQueue.push_back(
+        DestroyRequest{Ref<Object>(&object), isGameObject, Time::time() + delaySeconds});
+}
+
+void Lifecycle::ProcessDestroyQueue() {
+    auto& queue = State().destroyQueue;
+    for (int round = 0; round < kMaxDestroyRounds; ++round) {
+        if (queue.empty()) return;
+        float now = Time::time();
+        std::vector<DestroyRequest> due;
+        std::vector<DestroyRequest> later;
+        for (auto& request : queue) (request.dueTime <= now ? due : later).push_back(std::move(request));
+        queue = std::move(later);
+        if (due.empty()) return;
+        for (auto& request : due) {
+            Object* target = request.target.Get();
+            if (target == nullptr) continue;
+            if (request.isGameObject) {
+                RemoveNow(*static_cast<GameObject*>(target));
+            } else {
+                RemoveNow(*static_cast<Component*>(target));
+            }
+        }
+    }
+    Log::Error(
+        "Destroy: objects destroyed during removal kept destroying others; the rest waits for the next "
+        "frame");
+}
+
+void Lifecycle::RunCallbacksOfRemoval(GameObject& top) {
+    std::vector<Ref<GameObject>> tree;
+    CollectSubtree(top, tree);
+    for (auto& ref : tree)
+        if (GameObject* object = ref.Get()) object->removing = true;
+    // The whole tree goes inactive first, parents first ...
+    for (auto& ref : tree)
+        if (GameObject* object = ref.Get()) SyncObject(*object);
+    // ... then OnDestroy, parents first, for what ever woke up.
+    for (auto& ref : tree) {
+        GameObject* object = ref.Get();
+        if (object == nullptr) continue;
+        for (auto& componentRef : ComponentsOf(*object)) {
+            Component* c = componentRef.Get();
+            if (c == nullptr || !c->awoken || c->destroyDelivered) continue;
+            c->destroyDelivered = true;
+            Guard(*c, "OnDestroy", [&] { c->OnDestroy(); });
+        }
+    }
+}
+
+bool Lifecycle::RemoveNow(GameObject& object) {
+    if (object.removing) return true;
+    if (object.parentObject == nullptr && object.owningScene == nullptr) {
+        Log::Error("Destroy: '" + object.name() +
+                   "' is the root of a detached tree; its owner releases it instead");
+        return false;
+    }
+    Ref<GameObject> keep(&object);
+    RunCallbacksOfRemoval(object);
+    GameObject* alive = keep.Get();
+    if (alive == nullptr) return true;
+    auto* list = alive->OwnerList();
+    if (list == nullptr) return true;
+    auto it = std::find_if(list->begin(), list->end(), [&](auto& p) { return p.get() == alive; });
+    if (it == list->end()) return true;
+    std::unique_ptr<GameObject> owned = std::move(*it);
+    list->erase(it);
+    owned.reset();
+    return true;
+}
+
+void Lifecycle::RemoveNow(Component& component) {
+    if (component.removing) return;
+    component.removing = true;
+    Ref<Component> keep(&component);
+    Sync(component);
+    if (keep && component.awoken && !component.destroyDelivered) {
+        component.destroyDelivered = true;
+        Guard(component, "OnDestroy", [&] { component.OnDestroy(); });
+    }
+    Component* alive = keep.Get();
+    if (alive == nullptr) return;
+    // Its tasks go while the component is still whole.
+    alive->StopAllTasks();
+    GameObject* owner = alive->owner;
+    if (owner == nullptr) return;
+    auto& list = owner->componentList;
+    auto it = std::find_if(list.begin(), list.end(), [&](auto& p) { return p.get() == alive; });
+    if (it == list.end()) return;
+    std::unique_ptr<Component> owned = std::move(*it);
+    list.erase(it);
+    owned.reset();
+}
+
+void Lifecycle::TearDown(std::unique_ptr<GameObject> tree) {
+    if (!tree) return;
+    Ref<GameObject> keep(tree.get());
+    RunCallbacksOfRemoval(*tree);
+    tree.reset();
+}
+
+void Lifecycle::BroadcastFocus(bool hasFocus) {
+    std::vector<Ref<Component>> targets;
+    CollectLiveEverywhere(targets, Select::Awake);
+    for (auto& ref : targets)
+        if (Component* c = ref.Get())
+            Guard(*c, "OnApplicationFocus", [&] { c->OnApplicationFocus(hasFocus); });
+}
+
+void Lifecycle::BroadcastPause(bool paused) {
+    std::vector<Ref<Component>> targets;
+    CollectLiveEverywhere(targets, Select::Awake);
+    for (auto& ref : targets)
+        if (Component* c = ref.Get()) Guard(*c, "OnApplicationPause", [&] { c->OnApplicationPause(paused); });
+}
+
+void Lifecycle::BroadcastQuit() {
+    std::vector<Ref<Component>> targets;
+    CollectLiveEverywhere(targets, Select::Awake);
+    for (auto& ref : targets)
+        if (Component* c = ref.Get()) Guard(*c, "OnApplicationQuit", [&] { c->OnApplicationQuit(); });
+}
+
+void Lifecycle::Deliver(Component& component, std::string_view message) {
+    Guard(component, "OnMessage", [&] { component.OnMessage(message); });
+}
+
+std::unique_ptr<GameObject> Lifecycle::CloneTree(const GameObject& original, CloneMap& map,
+                                                 std::vector<Component*>& clonedComponents) {
+    auto copy = GameObject::CreateDetached(original.objectName);
+    copy->isActiveSelf = original.isActiveSelf;
+    copy->isActiveInHierarchy = original.isActiveSelf;
+    copy->layerIndex = original.layerIndex;
+    const Transform& from = original.transformPart;
+    Transform& to = copy->transformPart;
+    to.localPositionValue = from.localPositionValue;
+    to.localEulerValue = from.localEulerValue;
+    to.localScaleValue = from.localScaleValue;
+    map.Add(original, *copy);
+    for (auto& component : original.componentList) {
+        std::unique_ptr<Component> clone = component->Clone();
+        if (!clone) {
+            throw std::logic_error(std::string(component->TypeName()) + "::Clone() returned nothing");
+        }
+        map.Add(*component, *clone);
+        clone->owner = copy.get();
+        clonedComponents.push_back(clone.get());
+        copy->componentList.push_back(std::move(clone));
+    }
+    for (auto& child : original.childList) {
+        auto childCopy = CloneTree(*child, map, clonedComponents);
+        childCopy->parentObject = copy.get();
+        copy->childList.push_back(std::move(childCopy));
+    }
+    return copy;
+}
+
+void Lifecycle::LogCallbackFailure(Component* component, const char* what, const char* message) {
+    std::string where = "a component destroyed meanwhile";
+    if (component != nullptr) {
+        where = std::string(component->TypeName());
+        if (component->owner != nullptr) where += " on '" + component->owner->Path() + "'";
+    }
+    Log::Error(std::string(what) + " of " + where + " failed: " + message);
+}
+
+void Lifecycle::ResetForTests() {
+    auto& s = State();
+    s.startQueue.clear();
+    s.destroyQueue.clear();
+    s.passSnapshot.clear();
+}
+
+}  // namespace engine::detail

@@ -1,6 +1,31 @@
-#include "engine/core/Log.h"
+// muster: the game's entry point. Parses the options, answers `settings`
+// commands, and otherwise runs the game.
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
 
-int main() {
-    engine::Log::Info("muster: headless game loop not wired yet");
-    return 0;
+#include "engine/app/CommandLine.h"
+#include "engine/storage/SettingsCommand.h"
+#include "engine/storage/StoredSettings.h"
+#include "game/GameMain.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    engine::ParseResult parsed = engine::ParseCommandLine(args);
+    if (!parsed.Ok()) {
+        std::cerr << "muster: " << parsed.error << "\n" << engine::UsageText();
+        return 2;
+    }
+    const engine::AppOptions& options = parsed.options;
+    if (options.help) {
+        std::cout << engine::UsageText();
+        return 0;
+    }
+    const std::filesystem::path dataDir =
+        options.dataDir ? std::filesystem::path(*options.dataDir) : engine::DefaultDataDirectory();
+    if (options.settingsCommand) {
+        return engine::RunSettingsCommand(*options.settingsCommand, dataDir, std::cout, std::cerr);
+    }
+    return RunGame(options, dataDir);
 }

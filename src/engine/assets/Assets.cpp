@@ -99,6 +99,14 @@ class Worker {
         stopping = false;
     }
 
+    // Blocks until every queued job has run (headless runs use it for determinism).
+    void WaitIdle() {
+        std::unique_lock lock(mutex);
+        if (thread.joinable() && thread.get_id() == std::this_thread::get_id())
+            throw std::logic_error("Assets::WaitForBackgroundWork called from a background job");
+        idle.wait(lock, [this] { return jobs.empty() && busy == 0; });
+    }
+
   private:
     void Loop() {
         for (;;) {
@@ -112,17 +120,25 @@ class Worker {
                 }
                 job = std::move(jobs.front());
                 jobs.pop_front();
+                ++busy;
             }
             try {
                 job();
             } catch (const std::exception& e) {
                 Log::Error(std::string("Assets: a background job failed: ") + e.what());
             }
+            {
+                std::lock_guard lock(mutex);
+                --busy;
+            }
+            idle.notify_all();
         }
     }
 
     std::mutex mutex;
     std::condition_variable wake;
+    std::condition_variable idle;
+    int busy = 0;
     std::deque<std::function<void()>> jobs;
     bool running = false;
     bool stopping = false;
@@ -367,6 +383,8 @@ std::optional<std::vector<uint8_t>> Assets::ReadPackage(std::string_view fullPat
 }
 
 // ---- background work -------------------------------------------------------
+
+void Assets::WaitForBackgroundWork() { State().worker.WaitIdle(); }
 
 void Assets::Shutdown() {
     State().worker.Stop();

@@ -98,6 +98,10 @@ class Assets {
     // Lets the background jobs already queued finish (their completions are
     // posted), then stops and joins the worker; the next background load
     // starts it again. Main thread only; also runs at process exit.
+    // Blocks until every background read and decode queued so far is done; their
+    // completions are then waiting in the main-thread dispatcher. Headless runs
+    // call it each frame so a background load always completes in the next frame.
+    static void WaitForBackgroundWork();
     static void Shutdown();
 
   private:

@@ -310,3 +310,24 @@ TEST_F(AssetsTest, ReadsFromSeveralThreadsAtOnceAllGetTheRightBytes) {
 }
 
 }  // namespace
+
+TEST_F(AssetsTest, WaitingForBackgroundWorkLeavesOnlyTheCompletionsAndKeepsTheWorker) {
+    ASSERT_TRUE(Assets::MountPackage(GoodPackage()));
+    auto first = Assets::LoadFromPackageAsync<TextAsset>("Assets/AssetsPackage/Bin/Language.bytes");
+    auto second = Assets::LoadFromPackageAsync<TextAsset>("Assets/AssetsPackage/Bin/Missing.bytes");
+    Assets::WaitForBackgroundWork();
+    EXPECT_EQ(MainThreadDispatcher::Get().Pending(), 2u);
+    EXPECT_FALSE(first->IsDone());
+    MainThreadDispatcher::Get().Drain();
+    EXPECT_TRUE(first->IsDone());
+    EXPECT_TRUE(second->IsDone());
+    EXPECT_EQ(TextOf(first->asset), kLanguage);
+    EXPECT_EQ(second->asset, nullptr);
+
+    // The worker is still there for the next load, and waiting with nothing queued returns at once.
+    Assets::WaitForBackgroundWork();
+    auto third = Assets::LoadFromPackageAsync<TextAsset>("Assets/AssetsPackage/Bin/Language.bytes");
+    Assets::WaitForBackgroundWork();
+    MainThreadDispatcher::Get().Drain();
+    EXPECT_EQ(TextOf(third->asset), kLanguage);
+}

@@ -119,35 +119,15 @@ void Apply(const Pending& pending) {
     s.frameSamples.push_back(sample);
 }
 
-glm::ivec2 EffectiveWindowSize(std::uint32_t windowId, glm::ivec2& drawable) {
+// The sizes given to SetScreenSize; without them, the event's window as SDL reports it.
+void AdoptWindowSize(std::uint32_t windowId) {
     auto& s = S();
-    glm::ivec2 window = s.windowSize;
-    drawable = s.drawableSize;
-    if (window.x <= 0 || window.y <= 0) {
-        if (SDL_Window* w = SDL_GetWindowFromID(windowId)) {
-            SDL_GetWindowSize(w, &window.x, &window.y);
-            drawable = window;
-        }
+    if (s.windowSize.x > 0 && s.windowSize.y > 0) return;
+    if (SDL_Window* window = SDL_GetWindowFromID(windowId)) {
+        glm::ivec2 size{0};
+        SDL_GetWindowSize(window, &size.x, &size.y);
+        Input::SetScreenSize(size);
     }
-    if (drawable.x <= 0 || drawable.y <= 0) drawable = window;
-    return window;
-}
-
-// SDL window units, origin top-left -> drawable pixels, origin bottom-left.
-glm::vec2 FromWindowPoint(std::uint32_t windowId, float x, float y) {
-    glm::ivec2 drawable;
-    glm::ivec2 window = EffectiveWindowSize(windowId, drawable);
-    if (window.x <= 0 || window.y <= 0) return {x, -y};
-    glm::vec2 scale(static_cast<float>(drawable.x) / static_cast<float>(window.x),
-                    static_cast<float>(drawable.y) / static_cast<float>(window.y));
-    return {x * scale.x, static_cast<float>(drawable.y) - y * scale.y};
-}
-
-// Normalised finger coordinates (0..1 of the window, top-left) -> pixels.
-glm::vec2 FromFingerPoint(std::uint32_t windowId, float x, float y) {
-    glm::ivec2 drawable;
-    EffectiveWindowSize(windowId, drawable);
-    return {x * static_cast<float>(drawable.x), (1.0f - y) * static_cast<float>(drawable.y)};
 }
 
 int SlotForFinger(std::int64_t finger) {
@@ -267,6 +247,20 @@ glm::ivec2 Input::screenSize() {
     return S().drawableSize;
 }
 
+glm::vec2 Input::WindowPointToScreen(glm::vec2 windowPoint) {
+    auto& s = S();
+    if (s.windowSize.x <= 0 || s.windowSize.y <= 0) return {windowPoint.x, -windowPoint.y};
+    glm::vec2 scale(static_cast<float>(s.drawableSize.x) / static_cast<float>(s.windowSize.x),
+                    static_cast<float>(s.drawableSize.y) / static_cast<float>(s.windowSize.y));
+    return {windowPoint.x * scale.x, static_cast<float>(s.drawableSize.y) - windowPoint.y * scale.y};
+}
+
+glm::vec2 Input::FingerPointToScreen(glm::vec2 normalisedPoint) {
+    auto& s = S();
+    return {normalisedPoint.x * static_cast<float>(s.drawableSize.x),
+            (1.0f - normalisedPoint.y) * static_cast<float>(s.drawableSize.y)};
+}
+
 void Input::HandleSdlEvent(const SDL_Event& event) {
     Pending pending;
     PointerSample& sample = pending.sample;
@@ -279,8 +273,9 @@ void Input::HandleSdlEvent(const SDL_Event& event) {
             if (button < 0) return;
             sample.kind =
                 event.type == SDL_MOUSEBUTTONDOWN ? PointerSample::Kind::Down : PointerSample::Kind::Up;
-            sample.position = FromWindowPoint(event.button.windowID, static_cast<float>(event.button.x),
-                                              static_cast<float>(event.button.y));
+            AdoptWindowSize(event.button.windowID);
+            sample.position =
+                WindowPointToScreen({static_cast<float>(event.button.x), static_cast<float>(event.button.y)});
             pending.button = button;
             pending.mirrorsMouse = true;
             break;
@@ -288,8 +283,9 @@ void Input::HandleSdlEvent(const SDL_Event& event) {
         case SDL_MOUSEMOTION:
             if (event.motion.which == SDL_TOUCH_MOUSEID) return;
             sample.kind = PointerSample::Kind::Move;
-            sample.position = FromWindowPoint(event.motion.windowID, static_cast<float>(event.motion.x),
-                                              static_cast<float>(event.motion.y));
+            AdoptWindowSize(event.motion.windowID);
+            sample.position =
+                WindowPointToScreen({static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)});
             pending.mirrorsMouse = true;
             break;
         case SDL_MOUSEWHEEL: {
@@ -306,7 +302,8 @@ void Input::HandleSdlEvent(const SDL_Event& event) {
         case SDL_FINGERUP: {
             std::int64_t finger = static_cast<std::int64_t>(event.tfinger.fingerId);
             sample.pointerId = SlotForFinger(finger);
-            sample.position = FromFingerPoint(event.tfinger.windowID, event.tfinger.x, event.tfinger.y);
+            AdoptWindowSize(event.tfinger.windowID);
+            sample.position = FingerPointToScreen({event.tfinger.x, event.tfinger.y});
             sample.leavesOnRelease = true;
             if (event.type == SDL_FINGERDOWN) sample.kind = PointerSample::Kind::Down;
             if (event.type == SDL_FINGERMOTION) sample.kind = PointerSample::Kind::Move;

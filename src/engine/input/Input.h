@@ -72,6 +72,10 @@ class Input {
     static void SetScreenSize(glm::ivec2 windowSize, glm::ivec2 drawableSize = {0, 0});
     // Drawable pixels.
     static glm::ivec2 screenSize();
+    // SDL's window units (origin top-left) and normalised finger coordinates
+    // (0..1 of the window, origin top-left) to screen pixels (origin bottom-left).
+    static glm::vec2 WindowPointToScreen(glm::vec2 windowPoint);
+    static glm::vec2 FingerPointToScreen(glm::vec2 normalisedPoint);
     // Mouse button, motion and wheel events and finger events; others are ignored.
     static void HandleSdlEvent(const SDL_Event& event);
     // Scripts and tests. Began presses, Moved moves (pressed or hovering),

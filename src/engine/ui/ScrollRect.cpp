@@ -64,9 +64,10 @@ float ScrollRect::Overshoot() const {
     if (!ContentRange(cMin, cMax, vMin, vMax)) return 0.0f;
     float height = cMax - cMin;
     float view = vMax - vMin;
-    // Allowed content bottom: from vMin - (height - view) (scrolled to the end) to vMax - height (top).
-    float lowest = height > view ? vMin - (height - view) : vMax - height;
-    float highest = vMax - height;
+    // The content's bottom may range from where its top meets the view's top (scrolled to the top)
+    // up to the view's bottom (scrolled to the end); short content stays at the top.
+    float lowest = vMax - height;
+    float highest = height > view ? vMin : lowest;
     if (cMin < lowest) return cMin - lowest;
     if (cMin > highest) return cMin - highest;
     return 0.0f;

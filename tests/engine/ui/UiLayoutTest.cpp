@@ -38,11 +38,14 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RectUnderParent,
     ::testing::Values(
         RectCase{"centred", {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {0, 0}, {100, 50}, {250, 125, 100, 50}},
-        RectCase{"centred, moved", {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {10, -20}, {100, 50}, {260, 105, 100, 50}},
-        RectCase{"top-left anchor, top-left pivot", {0, 1}, {0, 1}, {0, 1}, {5, -5}, {40, 30}, {105, 215, 40, 30}},
+        RectCase{
+            "centred, moved", {.5f, .5f}, {.5f, .5f}, {.5f, .5f}, {10, -20}, {100, 50}, {260, 105, 100, 50}},
+        RectCase{
+            "top-left anchor, top-left pivot", {0, 1}, {0, 1}, {0, 1}, {5, -5}, {40, 30}, {105, 215, 40, 30}},
         RectCase{"stretch with insets", {0, 0}, {1, 1}, {.5f, .5f}, {0, 0}, {-20, -40}, {110, 70, 380, 160}},
         RectCase{"stretch width, bottom", {0, 0}, {1, 0}, {.5f, 0}, {0, 10}, {0, 30}, {100, 60, 400, 30}},
-        RectCase{"pivot at the right edge", {1, .5f}, {1, .5f}, {1, .5f}, {0, 0}, {60, 20}, {440, 140, 60, 20}}));
+        RectCase{
+            "pivot at the right edge", {1, .5f}, {1, .5f}, {1, .5f}, {0, 0}, {60, 20}, {440, 140, 60, 20}}));
 
 TEST_F(UiFixture, AnchoredPositionFollowsTheParentWhenItResizes) {
     GameObject* parent = Box("Parent", nullptr, {0, 0}, {400, 200});
@@ -70,8 +73,8 @@ TEST(CanvasScale, FitsThePortraitReferenceToTheWindow) {
         {{1080, 1920}, 0.5f, 1.0f},
         {{540, 960}, 0.5f, 0.5f},
         {{540, 960}, 0.0f, 0.5f},
-        {{1080, 2400}, 0.0f, 1.0f},   // match width: a taller phone keeps the width
-        {{1080, 2400}, 1.0f, 1.25f},  // match height
+        {{1080, 2400}, 0.0f, 1.0f},               // match width: a taller phone keeps the width
+        {{1080, 2400}, 1.0f, 1.25f},              // match height
         {{1920, 1080}, 0.5f, 1080.0f / 1920.0f},  // landscape: the whole reference fits the height
     };
     for (const ScaleCase& c : cases) {
@@ -135,7 +138,8 @@ TEST_F(UiFixture, GridLayoutFillsRowsAndCentresTheBlock) {
         auto tl = cells[static_cast<std::size_t>(i)]->GetComponent<RectTransform>()->GetWorldCorners()[1];
         EXPECT_NEAR(tl.x, blockLeft + expected[i].x, 1e-3f) << "cell " << i;
         EXPECT_NEAR(tl.y, gridTopLeft.y + expected[i].y, 1e-3f) << "cell " << i;
-        EXPECT_EQ(cells[static_cast<std::size_t>(i)]->GetComponent<RectTransform>()->rect().size(), Vector2(100, 50));
+        EXPECT_EQ(cells[static_cast<std::size_t>(i)]->GetComponent<RectTransform>()->rect().size(),
+                  Vector2(100, 50));
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "engine/assets/Assets.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Runtime.h"
 #include "engine/core/SceneManager.h"
 #include "engine/input/PointerEvents.h"
 #include "engine/ui/Canvas.h"

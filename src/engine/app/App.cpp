@@ -39,8 +39,9 @@ App::~App() {
     Shutdown();
 }
 
-int App::Run(const AppOptions& runOptions) {
+int App::Run(const AppOptions& runOptions, const std::function<void(App&)>& started) {
     if (!Init(runOptions)) return 1;
+    if (started) started(*this);
     while (running) StepFrame();
     Shutdown();
     return 0;

@@ -36,9 +36,10 @@ class App {
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
-    // Init, frames until quit (or until --frames have run), Shutdown. Returns the process exit code:
-    // 0, or 1 when start-up failed (the one line saying why is logged).
-    int Run(const AppOptions& options);
+    // Init, `started` (where the game loads its first scene and installs its hooks), frames until quit
+    // (or until --frames have run), Shutdown. Returns the process exit code: 0, or 1 when start-up
+    // failed (the one line saying why is logged; `started` is not called then).
+    int Run(const AppOptions& options, const std::function<void(App& app)>& started = {});
 
     // ---- step API (Run is built from these; tests and tools drive them directly) ----
     // Flags and folders (Platform), stored settings, components and the scene loader, then a window with

@@ -98,10 +98,15 @@ TEST_F(AppTest, RunReturnsZeroAfterTheFramesAndDeliversQuitToComponents) {
     options.frames = 3;
     int updates = 0;
     int updatesAtQuit = -1;
-    auto* watch = GameObject::Create("Watch")->AddComponent<QuitWatch>();
-    watch->updates = &updates;
-    watch->updatesAtQuit = &updatesAtQuit;
-    EXPECT_EQ(app.Run(options), 0);
+    EXPECT_EQ(app.Run(options,
+                      [&](App& running) {
+                          EXPECT_TRUE(running.IsRunning());
+                          EXPECT_EQ(running.FramesRun(), 0);
+                          auto* watch = GameObject::Create("Watch")->AddComponent<QuitWatch>();
+                          watch->updates = &updates;
+                          watch->updatesAtQuit = &updatesAtQuit;
+                      }),
+              0);
     EXPECT_EQ(updatesAtQuit, 3);
     EXPECT_FALSE(app.IsRunning());
     EXPECT_FALSE(StoredSettings::IsOpen());
@@ -209,7 +214,9 @@ TEST_F(AppTest, NoDisplayGivesOneClearLineAndAFailingExitCode) {
     setenv("SDL_VIDEODRIVER", "nosuchdriver", 1);
     options.headless = false;
     LogCapture log;
-    EXPECT_EQ(app.Run(options), 1);
+    bool started = false;
+    EXPECT_EQ(app.Run(options, [&](App&) { started = true; }), 1);
+    EXPECT_FALSE(started);
     EXPECT_EQ(app.InitError(),
               "muster: no display (video driver unavailable (nosuchdriver not available)): run with "
               "--headless, or under xvfb-run");

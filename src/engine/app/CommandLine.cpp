@@ -80,6 +80,18 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         } else if (a == "--script") {
             if (!value(v)) break;
             o.script = v;
+        } else if (a == "--size") {
+            if (!value(v)) break;
+            auto x = v.find('x');
+            int w = 0;
+            int h = 0;
+            if (x == std::string::npos || !ParseNumber(v.substr(0, x), w) ||
+                !ParseNumber(v.substr(x + 1), h) || w <= 0 || h <= 0 || w > 16384 || h > 16384) {
+                result.error = "--size takes WIDTHxHEIGHT in pixels, got '" + v + "'";
+                break;
+            }
+            o.width = w;
+            o.height = h;
         } else if (a == "--run-mode") {
             if (!value(v)) break;
             if (v != "Debug" && v != "Release") {
@@ -100,6 +112,7 @@ std::string UsageText() {
            "  --headless            run without a window, fixed frame step\n"
            "  --dt SECONDS          frame step of headless runs (default 1/60)\n"
            "  --frames N            stop after N frames\n"
+           "  --size WxH            window size (headless: screen size), default 540x960\n"
            "  --data-dir DIR        where the stored settings live\n"
            "  --utc SECONDS         start the wall clock at this Unix time\n"
            "  --package FILE        content package to open (default: indata beside the binary)\n"

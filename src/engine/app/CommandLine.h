@@ -12,15 +12,18 @@ namespace engine {
 struct AppOptions {
     bool headless = false;
     float dt = 1.0f / 60.0f;
-    std::optional<long long> frames;      // stop after this many frames
-    std::optional<std::string> dataDir;   // stored settings location
-    std::optional<double> utc;            // wall clock start, Unix seconds
+    std::optional<long long> frames;     // stop after this many frames
+    std::optional<std::string> dataDir;  // stored settings location
+    std::optional<double> utc;           // wall clock start, Unix seconds
     std::optional<std::string> packageFile;
     std::optional<std::string> script;
-    std::optional<std::string> runMode;   // "Debug" or "Release"
+    std::optional<std::string> runMode;  // "Debug" or "Release"
     bool development = false;
     bool editor = false;
     bool help = false;
+    // Window size in screen coordinates; headless, the screen size the game sees.
+    int width = 540;
+    int height = 960;
     // `muster settings ...`: the words after "settings".
     std::optional<std::vector<std::string>> settingsCommand;
 };

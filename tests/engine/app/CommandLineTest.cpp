@@ -17,6 +17,12 @@ TEST(CommandLine, ReadsEveryOptionWithItsValue) {
     EXPECT_TRUE(r.options.development);
     EXPECT_TRUE(r.options.editor);
     EXPECT_FALSE(r.options.settingsCommand);
+    EXPECT_EQ(r.options.width, 540);  // the portrait default
+    EXPECT_EQ(r.options.height, 960);
+    auto sized = ParseCommandLine({"--size", "768x1024"});
+    ASSERT_TRUE(sized.Ok()) << sized.error;
+    EXPECT_EQ(sized.options.width, 768);
+    EXPECT_EQ(sized.options.height, 1024);
 }
 
 TEST(CommandLine, PassesEverythingAfterSettingsThrough) {
@@ -42,6 +48,10 @@ TEST(CommandLine, RejectsBadInputWithAReason) {
         {{"--frames", "12x"}, "--frames"},
         {{"--utc", "yesterday"}, "--utc"},
         {{"--run-mode", "Fast"}, "--run-mode"},
+        {{"--size", "540"}, "--size"},
+        {{"--size", "0x960"}, "--size"},
+        {{"--size", "540x-1"}, "--size"},
+        {{"--size", "540x960x2"}, "--size"},
         {{"--fly"}, "unknown option '--fly'"},
     };
     for (const auto& c : cases) {

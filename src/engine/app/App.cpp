@@ -1,0 +1,253 @@
+#include "engine/app/App.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <stdexcept>
+
+#include <SDL.h>
+
+#include "engine/app/Platform.h"
+#include "engine/app/SceneLoader.h"
+#include "engine/app/Window.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/Time.h"
+#include "engine/render/GlRenderer.h"
+#include "engine/render/NullRenderer.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/components/RenderComponents.h"
+#include "engine/storage/StoredSettings.h"
+
+namespace engine {
+namespace {
+
+// "no display: video driver unavailable (x)" -> "muster: no display (video driver unavailable (x)): ..."
+std::string StartFailureLine(const std::string& windowError) {
+    const std::string prefix = "no display: ";
+    std::string reason = windowError;
+    if (reason.rfind(prefix, 0) == 0) reason = reason.substr(prefix.size());
+    return "muster: no display (" + reason + "): run with --headless, or under xvfb-run";
+}
+
+}  // namespace
+
+App::App() = default;
+
+App::~App() {
+    Shutdown();
+}
+
+int App::Run(const AppOptions& runOptions, const std::function<void(App&)>& started) {
+    if (!Init(runOptions)) return 1;
+    if (started) started(*this);
+    while (running) StepFrame();
+    Shutdown();
+    return 0;
+}
+
+bool App::Init(const AppOptions& runOptions) {
+    if (initialised) throw std::logic_error("App::Init called twice: Shutdown() first");
+    options = runOptions;
+    headless = options.headless;
+    initError.clear();
+    framesRun = 0;
+
+    // The window first: when it cannot open, nothing else has been touched.
+    if (!headless) {
+        WindowOptions windowOptions;
+        windowOptions.width = options.width;
+        windowOptions.height = options.height;
+        WindowOpenResult opened = Window::Open(windowOptions);
+        if (!opened.window) {
+            initError = StartFailureLine(opened.error);
+            Log::Error(initError);
+            return false;
+        }
+        renderer = render::CreateGlRenderer();
+        if (!renderer) {
+            initError = "muster: no usable OpenGL renderer on this display: run with --headless";
+            Log::Error(initError);
+            return false;
+        }
+        window = std::move(opened.window);
+    } else {
+        renderer = std::make_unique<render::NullRenderer>();
+    }
+    initialised = true;
+    running = true;
+
+    Platform::SetFlags(options.development, options.editor);
+    if (options.dataDir) Platform::SetPersistentDataPath(*options.dataDir);
+    Platform::SetWindowAvailable(window != nullptr);
+    Platform::SetScreenSize(window ? window->DrawableSize() : glm::ivec2(options.width, options.height));
+
+    if (headless) {
+        headlessRealClock = std::make_unique<ManualClock>(0.0);
+        Time::SetMonotonicClock(headlessRealClock->Source());
+        if (options.utc) {
+            headlessWallClock = std::make_unique<ManualClock>(*options.utc);
+            WallClock::SetSource(headlessWallClock->Source());
+        }
+    } else if (options.utc) {
+        // The given start, then real time from there.
+        double offset = *options.utc - WallClock::NowUtcSeconds();
+        WallClock::SetSource([offset] {
+            return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+                       .count() +
+                   offset;
+        });
+    }
+    lastFrameRealTime = Time::realtimeSinceStartup();
+
+    StoredSettings::Open(SettingsDatabaseIn(Platform::PersistentDataPath()));
+
+    RegisterRenderComponents();
+    InstallRenderComponents();
+    InstallBuiltinSceneLoader();
+    render::RenderSystem::SetRenderer(renderer.get());
+
+    AudioSystem::Open(headless ? AudioBackend::Null : AudioBackend::Sdl);
+    Log::Info(std::string("muster ") + std::string(Platform::VersionText()) + ": " +
+              (headless ? std::string("headless") : "window, " + window->GlVersion()));
+    return true;
+}
+
+float App::NextDelta() {
+    if (headless) {
+        headlessRealClock->Advance(options.dt);
+        if (headlessWallClock) headlessWallClock->Advance(options.dt);
+        return options.dt;
+    }
+    double now = Time::realtimeSinceStartup();
+    double elapsed = now - lastFrameRealTime;
+    lastFrameRealTime = now;
+    if (!std::isfinite(elapsed) || elapsed < 0.0) elapsed = 0.0;
+    return static_cast<float>(std::min(elapsed, static_cast<double>(kMaxWindowedDelta)));
+}
+
+void App::StepFrame() {
+    if (!running) return;
+    if (window) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event) != 0) {
+            if (eventSink) eventSink(event);
+            HandleEvent(event);
+        }
+    }
+    float dt = NextDelta();
+    Runtime::Tick(dt);
+    AudioSystem::Device().Update(dt);
+
+    glm::ivec2 size = DrawableSize();
+    render::RenderSystem::RenderFrame(size);
+    if (screenshot) {
+        Screenshot request = std::move(*screenshot);
+        screenshot.reset();
+        bool saved = renderer && renderer->SaveScreenshot(request.path);
+        if (request.done) request.done(saved);
+    }
+    if (window) {
+        window->Swap();
+        // Nothing to see while minimised: do not spin a core.
+        if (minimised) SDL_Delay(16);
+    }
+    ++framesRun;
+    if (options.frames && framesRun >= *options.frames) running = false;
+}
+
+void App::RequestQuit() {
+    running = false;
+}
+
+void App::RequestScreenshot(std::string path, std::function<void(bool)> done) {
+    screenshot = Screenshot{std::move(path), std::move(done)};
+}
+
+glm::ivec2 App::DrawableSize() const {
+    return window ? window->DrawableSize() : Platform::ScreenSize();
+}
+
+void App::ApplyFocus(bool focused) {
+    if (Runtime::HasFocus() == focused) return;
+    Runtime::SetFocus(focused);
+    // Losing focus may be the last thing the app sees before it is killed.
+    if (!focused) StoredSettings::Save();
+}
+
+void App::ApplyPaused(bool paused) {
+    if (Runtime::IsPaused() == paused) return;
+    Runtime::SetPaused(paused);
+    if (paused) StoredSettings::Save();
+}
+
+void App::HandleEvent(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+        case SDL_APP_TERMINATING:
+            RequestQuit();
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            ApplyPaused(true);
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            ApplyPaused(false);
+            break;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    ApplyFocus(true);
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    ApplyFocus(false);
+                    break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN:
+                    minimised = true;
+                    ApplyPaused(true);
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_SHOWN:
+                    minimised = false;
+                    ApplyPaused(false);
+                    break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_RESIZED:
+                    if (window) Platform::SetScreenSize(window->DrawableSize());
+                    break;
+                case SDL_WINDOWEVENT_CLOSE:
+                    RequestQuit();
+                    break;
+                default:
+                    break;
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void App::Shutdown() {
+    if (!initialised) return;
+    initialised = false;
+    running = false;
+    Runtime::Quit();
+    Runtime::Shutdown();
+    StoredSettings::Close();
+    AudioSystem::Close();
+    render::RenderSystem::SetRenderer(nullptr);
+    renderer.reset();
+    bool hadWindow = window != nullptr;
+    window.reset();
+    Platform::SetWindowAvailable(false);
+    if (headless) {
+        Time::SetMonotonicClock({});
+        if (headlessWallClock) WallClock::SetSource({});
+    }
+    headlessRealClock.reset();
+    headlessWallClock.reset();
+    if (hadWindow || SDL_WasInit(0) != 0) SDL_Quit();
+}
+
+}  // namespace engine

@@ -1,0 +1,25 @@
+#include "engine/render/components/Environment.h"
+
+#include <algorithm>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/SceneManager.h"
+
+namespace engine {
+
+Environment* Environment::Active() {
+    for (Environment* found : SceneManager::FindObjectsOfType<Environment>())
+        if (found->isActiveAndEnabled()) return found;
+    return nullptr;
+}
+
+render::FrameSettings Environment::ToFrameSettings() const {
+    render::FrameSettings settings;
+    settings.skyTop = skyTop;
+    settings.skyBottom = skyBottom;
+    settings.shadowPlaneY = shadowPlaneY;
+    settings.shadowOpacity = std::clamp(shadowOpacity, 0.0f, 1.0f);
+    return settings;
+}
+
+}  // namespace engine

@@ -1,0 +1,75 @@
+// MeshRenderer: draws its object with a built-in shape or a mesh of its own, a material (colour, optional
+// texture from a sprite path, float properties such as "_hit" and "_UseOutLine") and an optional blob
+// shadow. The world submitter draws every active, enabled, visible one in hierarchy order. Not a
+// billboard or a UI element: those are world quads and canvases.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/core/Component.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/Primitives.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Texture.h"
+
+namespace engine {
+
+class MeshRenderer final : public Component {
+    MUSTER_COMPONENT(MeshRenderer)
+
+  public:
+    MeshRenderer() = default;
+    MeshRenderer(const MeshRenderer&) = default;
+
+    render::PrimitiveShape shape() const { return shapeValue; }
+    // Draws the shared primitive; forgets a mesh set with SetMesh.
+    void SetShape(render::PrimitiveShape shape);
+    // A mesh of the caller's making instead of the shape (clones share it); null goes back to the shape.
+    void SetMesh(std::shared_ptr<const render::Mesh> mesh) { ownMesh = std::move(mesh); }
+    const render::Mesh& mesh() const;
+
+    // The renderer's own material: game code changes it freely (a hit flash sets "_hit").
+    render::Material& material() { return materialValue; }
+    const render::Material& material() const { return materialValue; }
+    void SetFloat(std::string_view name, float value) { materialValue.SetFloat(name, value); }
+    float GetFloat(std::string_view name, float fallback = 0.0f) const {
+        return materialValue.GetFloat(name, fallback);
+    }
+    void SetColor(const glm::vec4& color) { materialValue.color = color; }
+
+    // The picture at a sprite path (built-in resources first, then the content package) as the
+    // material's texture; resolved when the object wakes up, or at once when it is awake already.
+    // A missing picture is logged and the mesh is drawn untextured. An empty path removes the texture.
+    void SetTexturePath(std::string path);
+    const std::string& texturePath() const { return texturePathValue; }
+    void SetTexture(std::shared_ptr<const render::Texture> texture);
+
+    // Radius of the soft round shadow under the object's origin, in world units; 0: no shadow.
+    float shadowRadius() const { return shadowRadiusValue; }
+    void SetShadowRadius(float radius) { shadowRadiusValue = radius > 0.0f ? radius : 0.0f; }
+    bool visible() const { return visibleValue; }
+    void SetVisible(bool visible) { visibleValue = visible; }
+
+    // One DrawMesh with the object's local-to-world matrix (inside a frame).
+    void Submit(render::Renderer& renderer) const;
+
+  protected:
+    void Awake() override;
+
+  private:
+    void ResolveTexture();
+
+    render::PrimitiveShape shapeValue = render::PrimitiveShape::Box;
+    std::shared_ptr<const render::Mesh> ownMesh;
+    render::Material materialValue;
+    std::string texturePathValue;
+    std::shared_ptr<const render::Texture> texture;
+    float shadowRadiusValue = 0.0f;
+    bool visibleValue = true;
+    bool awake = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,221 @@
+// 3D scene components: what reaches the renderer each frame (meshes, camera, light, sky) and how
+// templates describe them.
+#include "engine/render/components/RenderComponents.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Prefab.h"
+#include "engine/core/Runtime.h"
+#include "engine/core/SceneManager.h"
+#include "engine/math/Rotation.h"
+#include "engine/render/NullRenderer.h"
+#include "engine/render/components/Camera.h"
+#include "engine/render/components/Environment.h"
+#include "engine/render/components/Light.h"
+#include "engine/render/components/MeshRenderer.h"
+
+namespace engine {
+namespace {
+
+class RenderComponentsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Runtime::ResetForTests();
+        render::RenderSystem::ResetForTests();
+        render::RenderSystem::SetRenderer(&renderer);
+        RegisterRenderComponents();
+        InstallRenderComponents();
+    }
+    void TearDown() override {
+        Runtime::ResetForTests();
+        render::RenderSystem::ResetForTests();
+        render::RenderSystem::SetRenderer(nullptr);
+    }
+    void Frame() {
+        Runtime::Tick(1.0f / 60.0f);
+        render::RenderSystem::RenderFrame({540, 960});
+    }
+    static MeshRenderer* Shape(const char* name, glm::vec3 position, GameObject* parent = nullptr) {
+        GameObject* object = GameObject::Create(name, parent);
+        object->transform().SetLocalPosition(position);
+        return object->AddComponent<MeshRenderer>();
+    }
+
+    render::NullRenderer renderer;
+};
+
+TEST_F(RenderComponentsTest, DrawsEveryActiveEnabledVisibleRendererInHierarchyOrder) {
+    MeshRenderer* shadowed = Shape("Shadowed", {1, 0, 0});
+    shadowed->SetShadowRadius(0.5f);
+    MeshRenderer* outlined = Shape("Outlined", {0, 2, 0}, shadowed->gameObject());
+    outlined->SetFloat("_UseOutLine", 1.0f);
+    outlined->SetFloat("_hit", 0.75f);
+    MeshRenderer* glass = Shape("Glass", {0, 0, 3});
+    glass->SetColor({1, 1, 1, 0.5f});
+    Shape("Inactive", {0, 0, 0})->gameObject()->SetActive(false);
+    Shape("Disabled", {0, 0, 0})->SetEnabled(false);
+    Shape("Hidden", {0, 0, 0})->SetVisible(false);
+    GameObject* inactiveParent = GameObject::Create("InactiveParent");
+    Shape("UnderInactive", {0, 0, 0}, inactiveParent);
+    inactiveParent->SetActive(false);
+
+    Frame();
+    const render::FrameStats& stats = renderer.LastFrameStats();
+    EXPECT_EQ(stats.opaque, 2);
+    EXPECT_EQ(stats.outlines, 1);
+    EXPECT_EQ(stats.shadows, 1);
+    EXPECT_EQ(stats.transparent, 1);
+    const render::FrameQueue& frame = renderer.LastFrame();
+    ASSERT_EQ(frame.opaque.size(), 2u);
+    // Parent before child, each at its world matrix, with its material's flash.
+    EXPECT_EQ(frame.opaque[0].model, shadowed->transform().localToWorldMatrix());
+    EXPECT_EQ(frame.opaque[1].model, outlined->transform().localToWorldMatrix());
+    EXPECT_EQ(glm::vec3(frame.opaque[1].model[3]), glm::vec3(1, 2, 0));
+    EXPECT_FLOAT_EQ(frame.opaque[1].hit, 0.75f);
+    EXPECT_EQ(frame.opaque[0].mesh, &render::GetPrimitive(render::PrimitiveShape::Box));
+
+    // A destroyed renderer is gone from the next frame.
+    Object::Destroy(glass->gameObject());
+    Frame();
+    EXPECT_EQ(renderer.LastFrameStats().transparent, 0);
+    EXPECT_EQ(renderer.LastFrameStats().opaque, 2);
+}
+
+TEST_F(RenderComponentsTest, MainCameraLightAndEnvironmentReachTheRenderSystem) {
+    GameObject* decoy = GameObject::Create("Decoy");
+    decoy->AddComponent<Camera>()->isMain = false;
+    GameObject* off = GameObject::Create("Off");
+    off->AddComponent<Camera>();
+    off->SetActive(false);
+    GameObject* eye = GameObject::Create("Eye");
+    eye->transform().SetLocalPositionAndRotation({0, 9, -6}, {55, 0, 0});
+    auto* camera = eye->AddComponent<Camera>();
+    camera->fieldOfView = 40.0f;
+    camera->farClipPlane = 80.0f;
+    GameObject* sun = GameObject::Create("Sun");
+    sun->transform().SetLocalEulerAngles({90, 0, 0});  // straight down
+    auto* light = sun->AddComponent<Light>();
+    light->intensity = 0.5f;
+    auto* environment = sun->AddComponent<Environment>();
+    environment->skyTop = {1, 0, 0, 1};
+    environment->shadowPlaneY = 0.25f;
+
+    Frame();
+    EXPECT_EQ(Camera::main(), camera);
+    const render::Camera& seen = render::RenderSystem::MainCamera();
+    EXPECT_NEAR(glm::distance(seen.position, glm::vec3(0, 9, -6)), 0.0f, 1e-5f);
+    EXPECT_NEAR(glm::distance(seen.Forward(), eye->transform().forward()), 0.0f, 1e-5f);
+    EXPECT_LT(seen.Forward().y, -0.8f);  // 55 degrees down
+    EXPECT_FLOAT_EQ(seen.fieldOfView, 40.0f);
+    EXPECT_FLOAT_EQ(seen.farClip, 80.0f);
+    EXPECT_NEAR(glm::distance(renderer.GetLight().direction, glm::vec3(0, -1, 0)), 0.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(renderer.GetLight().intensity, 0.5f);
+    EXPECT_EQ(render::RenderSystem::GetFrameSettings().skyTop, glm::vec4(1, 0, 0, 1));
+    EXPECT_FLOAT_EQ(render::RenderSystem::GetFrameSettings().shadowPlaneY, 0.25f);
+
+    // The camera follows its object; a disabled camera gives way to the next candidate.
+    eye->transform().SetLocalPosition({1, 2, 3});
+    Frame();
+    EXPECT_EQ(render::RenderSystem::MainCamera().position, glm::vec3(1, 2, 3));
+    camera->SetEnabled(false);
+    decoy->GetComponent<Camera>()->isMain = true;
+    EXPECT_EQ(Camera::main(), decoy->GetComponent<Camera>());
+}
+
+TEST_F(RenderComponentsTest, TemplatesDescribeTheComponents) {
+    auto prefab = Prefab::FromJson(R"({"name": "Root", "children": [
+        {"name": "Shape", "components": [{"type": "MeshRenderer", "shape": "capsule", "color": [0.5, 0.25, 1],
+          "floats": {"_UseOutLine": 1, "_hit": 0.5}, "shadow": 0.7, "visible": false}]},
+        {"name": "Eye", "components": [{"type": "Camera", "fov": 35, "near": 0.5, "far": 50, "main": false}]},
+        {"name": "Sun", "components": [{"type": "Light", "color": [1, 0, 0], "intensity": 2},
+                                       {"type": "Environment", "skyBottom": [0, 1, 0], "shadowOpacity": 0.3}]}
+    ]})",
+                                   "test.json");
+    ASSERT_NE(prefab, nullptr);
+    auto* shape = prefab->root().FindChild("Shape")->GetComponent<MeshRenderer>();
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->shape(), render::PrimitiveShape::Capsule);
+    EXPECT_EQ(shape->material().color, glm::vec4(0.5f, 0.25f, 1.0f, 1.0f));
+    EXPECT_FLOAT_EQ(shape->GetFloat("_hit"), 0.5f);
+    EXPECT_FLOAT_EQ(shape->GetFloat("_UseOutLine"), 1.0f);
+    EXPECT_FLOAT_EQ(shape->shadowRadius(), 0.7f);
+    EXPECT_FALSE(shape->visible());
+    auto* eye = prefab->root().FindChild("Eye")->GetComponent<Camera>();
+    EXPECT_FLOAT_EQ(eye->fieldOfView, 35.0f);
+    EXPECT_FLOAT_EQ(eye->nearClipPlane, 0.5f);
+    EXPECT_FLOAT_EQ(eye->farClipPlane, 50.0f);
+    EXPECT_FALSE(eye->isMain);
+    auto* sun = prefab->root().FindChild("Sun");
+    EXPECT_EQ(sun->GetComponent<Light>()->color, glm::vec3(1, 0, 0));
+    EXPECT_FLOAT_EQ(sun->GetComponent<Light>()->intensity, 2.0f);
+    EXPECT_EQ(sun->GetComponent<Environment>()->skyBottom, glm::vec4(0, 1, 0, 1));
+    EXPECT_FLOAT_EQ(sun->GetComponent<Environment>()->shadowOpacity, 0.3f);
+
+    // A clone draws the same way and owns its own material.
+    GameObject* live = Object::Instantiate(*prefab->root().FindChild("Shape"));
+    auto* clone = live->GetComponent<MeshRenderer>();
+    clone->SetVisible(true);
+    clone->SetFloat("_hit", 1.0f);
+    EXPECT_FLOAT_EQ(shape->GetFloat("_hit"), 0.5f);
+    Frame();
+    EXPECT_EQ(renderer.LastFrameStats().opaque, 1);
+    EXPECT_EQ(renderer.LastFrameStats().outlines, 1);
+}
+
+TEST_F(RenderComponentsTest, BadFieldsAreLoggedAndDefaultsKept) {
+    struct Case {
+        const char* component;
+        const char* fragment;
+    };
+    const Case cases[] = {
+        {R"({"type": "MeshRenderer", "shape": "teapot"})", "unknown shape 'teapot'"},
+        {R"({"type": "MeshRenderer", "floats": {"_hit": "lots"}})", "'_hit' is not a number"},
+        {R"({"type": "MeshRenderer", "floats": [1]})", "\"floats\" should be an object"},
+        {R"({"type": "MeshRenderer", "color": [1, 0]})", "color"},
+        {R"({"type": "Camera", "fov": 0})", "\"fov\" must be between 0 and 180"},
+        {R"({"type": "Camera", "near": 5, "far": 1})", "0 < near < far"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.component);
+        LogCapture log;
+        auto prefab = Prefab::FromJson(std::string(R"({"name": "N", "components": [)") + c.component + "]}",
+                                       "bad.json");
+        ASSERT_NE(prefab, nullptr);
+        EXPECT_TRUE(log.Contains(c.fragment)) << (log.Records().empty() ? "" : log.Records()[0].text);
+        if (auto* mesh = prefab->root().GetComponent<MeshRenderer>()) {
+            EXPECT_EQ(mesh->shape(), render::PrimitiveShape::Box);
+            EXPECT_EQ(mesh->material().color, glm::vec4(1.0f));
+        }
+        if (auto* camera = prefab->root().GetComponent<Camera>()) {
+            EXPECT_FLOAT_EQ(camera->fieldOfView, 60.0f);
+            EXPECT_LT(camera->nearClipPlane, camera->farClipPlane);
+        }
+    }
+}
+
+TEST_F(RenderComponentsTest, MissingTextureIsLoggedAndDrawnUntextured) {
+    MeshRenderer* shape = Shape("Shape", {0, 0, 0});
+    LogCapture log;
+    shape->SetTexturePath("Icons/NoSuchPicture.png");
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "no picture 'Icons/NoSuchPicture.png'"));
+    EXPECT_EQ(shape->material().texture, nullptr);
+    Frame();
+    EXPECT_EQ(renderer.LastFrameStats().opaque, 1);
+}
+
+TEST_F(RenderComponentsTest, InstallingAgainKeepsOneSubmitter) {
+    Shape("Shape", {0, 0, 0});
+    InstallRenderComponents();
+    InstallRenderComponents();
+    Frame();
+    EXPECT_EQ(renderer.LastFrameStats().opaque, 1);
+    UninstallRenderComponents();
+    Frame();
+    EXPECT_EQ(renderer.LastFrameStats().opaque, 0);
+}
+
+}  // namespace
+}  // namespace engine

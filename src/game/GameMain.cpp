@@ -2,18 +2,16 @@
 
 #include <chrono>
 #include <csignal>
-#include <thread>
 #include <cstdio>
-#include <memory>
+#include <thread>
 
-#include "engine/assets/Assets.h"
+#include "engine/app/App.h"
+#include "engine/app/AppScriptHost.h"
+#include "engine/app/ScriptRunner.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "engine/core/Runtime.h"
 #include "engine/core/SceneManager.h"
-#include "engine/core/Time.h"
-#include "engine/storage/StoredSettings.h"
 #include "game/data/DataManager.h"
 #include "game/framework/ResourcesManager.h"
 
@@ -40,41 +38,45 @@ class GameBoot : public engine::Component {
     }
 };
 
+void StartGame() {
+    engine::SceneManager::LoadScene("StartScene");
+    if (engine::Scene* scene = engine::SceneManager::GetActiveScene())
+        engine::GameObject::Create("GameBoot", *scene)->AddComponent<GameBoot>();
+}
+
 }  // namespace
 
 int RunGame(const engine::AppOptions& options, const std::filesystem::path& dataDirectory) {
-    if (!engine::StoredSettings::Open(engine::SettingsDatabaseIn(dataDirectory)))
-        engine::Log::Error("muster: the stored settings could not be opened; progress is kept in memory only");
-    if (options.utc) {
-        const double start = *options.utc;
-        const double realStart = engine::Time::realtimeSinceStartup();
-        engine::WallClock::SetSource([start, realStart] { return start + engine::Time::realtimeSinceStartup() - realStart; });
-    }
+    engine::AppOptions appOptions = options;
+    appOptions.dataDir = dataDirectory.string();
     if (options.packageFile) ResourcesManager::SetPackageFile(*options.packageFile);
 
-    std::printf("muster: no window yet; running the headless game loop%s\n",
-                options.frames ? "" : " (Ctrl+C to stop)");
-    std::fflush(stdout);
-    std::signal(SIGINT, OnStopSignal);
-    std::signal(SIGTERM, OnStopSignal);
-
-    engine::Scene& scene = engine::SceneManager::CreateScene("StartScene");
-    engine::GameObject::Create("airplane", scene);
-    engine::GameObject::Create("Boot", scene)->AddComponent<GameBoot>();
-
-    // A fixed step, with background loads finished before each frame ends, so
-    // a headless run is the same every time. Without a frame limit it keeps
-    // real time instead of spinning.
-    const bool paced = !options.frames;
-    for (long long frame = 0; !stopRequested && (!options.frames || frame < *options.frames); ++frame) {
-        const auto frameStart = std::chrono::steady_clock::now();
-        engine::Runtime::Tick(options.dt);
-        engine::Assets::WaitForBackgroundWork();
-        if (paced) std::this_thread::sleep_until(frameStart + std::chrono::duration<float>(options.dt));
+    engine::App app;
+    if (!app.Init(appOptions)) {
+        std::fprintf(stderr, "%s\n", app.InitError().c_str());
+        return 1;
     }
+    if (options.scene)
+        engine::SceneManager::LoadScene(*options.scene);
+    else
+        StartGame();
 
-    engine::Runtime::Quit();
-    engine::Runtime::Shutdown();
-    engine::StoredSettings::Close();
-    return 0;
+    int exitCode = 0;
+    if (options.script) {
+        engine::AppScriptHost host(app);
+        engine::ScriptRunner runner(host);
+        exitCode = runner.LoadFile(*options.script) ? runner.Run() : 1;
+    } else {
+        std::signal(SIGINT, OnStopSignal);
+        std::signal(SIGTERM, OnStopSignal);
+        // A headless run without a frame limit keeps real time instead of spinning.
+        const bool paced = app.IsHeadless() && !options.frames;
+        while (app.IsRunning() && !stopRequested) {
+            const auto frameStart = std::chrono::steady_clock::now();
+            app.StepFrame();
+            if (paced) std::this_thread::sleep_until(frameStart + std::chrono::duration<float>(options.dt));
+        }
+    }
+    app.Shutdown();
+    return exitCode;
 }

@@ -1,5 +1,8 @@
 #include "engine/app/App.h"
 
+#include "engine/app/EngineModules.h"
+#include "engine/assets/Assets.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -12,6 +15,7 @@
 #include "engine/app/Window.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Log.h"
+#include "engine/input/Input.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
 #include "engine/render/GlRenderer.h"
@@ -21,6 +25,14 @@
 #include "engine/storage/StoredSettings.h"
 
 namespace engine {
+namespace {
+
+double SystemUtcNow() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
 namespace {
 
 // "no display: video driver unavailable (x)" -> "muster: no display (video driver unavailable (x)): ..."
@@ -86,32 +98,34 @@ bool App::Init(const AppOptions& runOptions) {
     if (headless) {
         headlessRealClock = std::make_unique<ManualClock>(0.0);
         Time::SetMonotonicClock(headlessRealClock->Source());
-        if (options.utc) {
-            headlessWallClock = std::make_unique<ManualClock>(*options.utc);
-            WallClock::SetSource(headlessWallClock->Source());
-        }
+        if (options.utc) headlessWallClock = std::make_unique<ManualClock>(*options.utc);
     } else if (options.utc) {
         // The given start, then real time from there.
-        double offset = *options.utc - WallClock::NowUtcSeconds();
-        WallClock::SetSource([offset] {
-            return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
-                       .count() +
-                   offset;
-        });
+        utcOffset = *options.utc - SystemUtcNow();
     }
+    wallOffset = 0.0;
+    WallClock::SetSource([this] { return WallNow() + wallOffset; });
     lastFrameRealTime = Time::realtimeSinceStartup();
 
     StoredSettings::Open(SettingsDatabaseIn(Platform::PersistentDataPath()));
 
-    RegisterRenderComponents();
-    InstallRenderComponents();
+    InstallEngineModules();
     InstallBuiltinSceneLoader();
+    if (!eventSink) eventSink = [](const SDL_Event& event) { Input::HandleSdlEvent(event); };
+    if (window)
+        Input::SetScreenSize(window->Size(), window->DrawableSize());
+    else
+        Input::SetScreenSize(Platform::ScreenSize());
     render::RenderSystem::SetRenderer(renderer.get());
 
     AudioSystem::Open(headless ? AudioBackend::Null : AudioBackend::Sdl);
     Log::Info(std::string("muster ") + std::string(Platform::VersionText()) + ": " +
               (headless ? std::string("headless") : "window, " + window->GlVersion()));
     return true;
+}
+
+double App::WallNow() const {
+    return headlessWallClock ? headlessWallClock->Now() : SystemUtcNow() + utcOffset;
 }
 
 float App::NextDelta() {
@@ -153,6 +167,9 @@ void App::StepFrame() {
         // Nothing to see while minimised: do not spin a core.
         if (minimised) SDL_Delay(16);
     }
+    // Headless, every background load started this frame is read and decoded
+    // now, so it completes in the next frame: runs are repeatable.
+    if (headless) Assets::WaitForBackgroundWork();
     ++framesRun;
     if (options.frames && framesRun >= *options.frames) running = false;
 }
@@ -214,7 +231,10 @@ void App::HandleEvent(const SDL_Event& event) {
                     break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                 case SDL_WINDOWEVENT_RESIZED:
-                    if (window) Platform::SetScreenSize(window->DrawableSize());
+                    if (window) {
+                        Platform::SetScreenSize(window->DrawableSize());
+                        Input::SetScreenSize(window->Size(), window->DrawableSize());
+                    }
                     break;
                 case SDL_WINDOWEVENT_CLOSE:
                     RequestQuit();
@@ -241,10 +261,8 @@ void App::Shutdown() {
     bool hadWindow = window != nullptr;
     window.reset();
     Platform::SetWindowAvailable(false);
-    if (headless) {
-        Time::SetMonotonicClock({});
-        if (headlessWallClock) WallClock::SetSource({});
-    }
+    if (headless) Time::SetMonotonicClock({});
+    WallClock::SetSource({});
     headlessRealClock.reset();
     headlessWallClock.reset();
     if (hadWindow || SDL_WasInit(0) != 0) SDL_Quit();

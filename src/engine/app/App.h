@@ -60,6 +60,13 @@ class App {
     // focus gained or lost, minimised or restored, background or foreground. Public so tests can send
     // events to a headless app.
     void HandleEvent(const SDL_Event& event);
+    // Focus as the platform reports it: the game clock stands still while unfocused, and losing focus
+    // saves the stored settings.
+    void SetFocus(bool focused) { ApplyFocus(focused); }
+    // Moves the wall clock on without running frames (scripts: the app was closed for a while).
+    void AdvanceWallClock(double seconds) { wallOffset += seconds; }
+    float FrameDt() const { return options.dt; }
+
     // Receives every polled event (the input layer); empty: none.
     void SetEventSink(EventSink sink) { eventSink = std::move(sink); }
 
@@ -79,8 +86,11 @@ class App {
     void ApplyFocus(bool focused);
     void ApplyPaused(bool paused);
     float NextDelta();
+    double WallNow() const;
 
     AppOptions options;
+    double wallOffset = 0.0;  // added by AdvanceWallClock
+    double utcOffset = 0.0;   // windowed --utc: the given start minus the real clock at start-up
     std::unique_ptr<Window> window;
     std::unique_ptr<render::Renderer> renderer;
     // Headless runs keep real time and wall time in step with the fixed frames, so a run is repeatable.

@@ -77,6 +77,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         } else if (a == "--package") {
             if (!value(v)) break;
             o.packageFile = v;
+        } else if (a == "--scene") {
+            if (!value(v)) break;
+            o.scene = v;
         } else if (a == "--script") {
             if (!value(v)) break;
             o.script = v;
@@ -116,6 +119,8 @@ std::string UsageText() {
            "  --data-dir DIR        where the stored settings live\n"
            "  --utc SECONDS         start the wall clock at this Unix time\n"
            "  --package FILE        content package to open (default: indata beside the binary)\n"
+           "  --script FILE         play a script of waits, taps, drags, checks and screenshots\n"
+           "  --scene NAME          open this built-in scene instead of the game (checks, tools)\n"
            "  --development         development build behaviour\n"
            "  --editor              behave as the desktop editor\n"
            "  --help                this text\n"

@@ -17,6 +17,8 @@ struct AppOptions {
     std::optional<double> utc;           // wall clock start, Unix seconds
     std::optional<std::string> packageFile;
     std::optional<std::string> script;
+    std::optional<std::string> scene;     // built-in scene to open instead of the game's start
+
     std::optional<std::string> runMode;  // "Debug" or "Release"
     bool development = false;
     bool editor = false;

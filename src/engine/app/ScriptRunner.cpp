@@ -142,7 +142,14 @@ ScriptRunner::ScriptRunner(ScriptHost& host, std::ostream& out) : host(host), ou
 bool ScriptRunner::Parse(int line, std::string_view text, std::optional<Command>& parsed) {
     parsed.reset();
     std::string_view content = text;
-    if (size_t hash = content.find('#'); hash != std::string_view::npos) content = content.substr(0, hash);
+    // A '#' at the start of a word starts a comment; inside a word it is text
+    // ("<color=#FFD23F>"), so expected texts may hold colour tags.
+    for (size_t i = 0; i < content.size(); ++i) {
+        if (content[i] == '#' && (i == 0 || content[i - 1] == ' ' || content[i - 1] == '\t')) {
+            content = content.substr(0, i);
+            break;
+        }
+    }
     content = Trim(content);
     if (content.empty()) return true;
 

@@ -14,8 +14,10 @@
 //   Scrollbar     "handle" (path), "value", "size"
 //   VerticalLayoutGroup  "padding":[l,r,t,b], "spacing", "childAlignment", "forceExpandWidth", "fitContent"
 //   GridLayoutGroup      "padding", "cellSize":[w,h], "spacing":[x,y], "columns", "childAlignment",
-//   "fitContent" CanvasGroup   "alpha", "interactable", "blocksRaycasts" Outline       "effectColor",
-//   "effectDistance", "useGraphicAlpha" RectMask      (none)
+//                        "fitContent"
+//   CanvasGroup   "alpha", "interactable", "blocksRaycasts"
+//   Outline       "effectColor", "effectDistance", "useGraphicAlpha"
+//   RectMask      (none)
 // Paths are relative to the node that holds the component ("" or "." is the node itself; ".." its
 // parent), and resolve once the whole tree is built.
 #include "engine/ui/UiComponents.h"

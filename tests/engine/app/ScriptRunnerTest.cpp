@@ -74,6 +74,7 @@ class ScriptRunnerTest : public ::testing::Test {
         GameObject* info = GameObject::Create("info@", page);
         GameObject* gold = GameObject::Create("goldLabel@", info);
         gold->AddComponent<Label>()->text = "1.2K";
+        GameObject::Create("tagged", info)->AddComponent<Label>()->text = "Gold <color=#FFD23F>1.2K</color>";
         GameObject* hidden = GameObject::Create("hidden", page);
         hidden->SetActive(false);
         GameObject::Create("button", hidden)->AddComponent<engine::BoxCollider>();
@@ -110,6 +111,7 @@ tap actorNode/grid2
 expect-text actorNode/grid2 1
 expect-text //goldLabel 1.2K
 expect-text Canvas/ShowInfoPage/info/goldLabel 1.2K
+expect-text //tagged Gold <color=#FFD23F>1.2K</color> # a hash inside a word is text
 expect-active //hidden 0
 expect-active //button 0
 expect-active //info 1

@@ -21,9 +21,12 @@ struct PropertyInfo {
 };
 
 constexpr PropertyInfo kProperties[] = {
-    {"position", TrackProperty::Position, 3}, {"rotation", TrackProperty::Rotation, 3},
-    {"scale", TrackProperty::Scale, 3},       {"active", TrackProperty::Active, 1},
-    {"color", TrackProperty::Color, 4},       {"alpha", TrackProperty::Alpha, 1},
+    {"position", TrackProperty::Position, 3},
+    {"rotation", TrackProperty::Rotation, 3},
+    {"scale", TrackProperty::Scale, 3},
+    {"active", TrackProperty::Active, 1},
+    {"color", TrackProperty::Color, 4},
+    {"alpha", TrackProperty::Alpha, 1},
     {"anchoredPosition", TrackProperty::AnchoredPosition, 2},
 };
 
@@ -100,9 +103,11 @@ std::optional<AnimationClip> AnimationClip::FromJson(const nlohmann::json& json,
             const PropertyInfo* info =
                 (prop != t.end() && prop->is_string()) ? FindProperty(prop->get<std::string>()) : nullptr;
             if (info == nullptr) {
-                Log::Warning("Animation " + clipAt + ": track on '" + track.path +
-                             "' has no known \"property\" (position, rotation, scale, active, color, alpha, "
-                             "anchoredPosition); skipped");
+                std::string given = prop != t.end() ? prop->dump() : std::string("nothing");
+                Log::Warning(
+                    "Animation " + clipAt + ": track on '" + track.path + "' has \"property\" " + given +
+                    ", expected position, rotation, scale, active, color, alpha or anchoredPosition; "
+                    "skipped");
                 continue;
             }
             track.property = info->property;
@@ -124,8 +129,8 @@ std::optional<AnimationClip> AnimationClip::FromJson(const nlohmann::json& json,
                 }
             }
             if (track.keys.empty()) {
-                Log::Warning("Animation " + clipAt + ": track '" + track.path + "' " + std::string(info->name) +
-                             " has no keys; skipped");
+                Log::Warning("Animation " + clipAt + ": track '" + track.path + "' " +
+                             std::string(info->name) + " has no keys; skipped");
                 continue;
             }
             std::stable_sort(track.keys.begin(), track.keys.end(),
@@ -143,7 +148,8 @@ std::optional<AnimationClip> AnimationClip::FromJson(const nlohmann::json& json,
                 Log::Warning("Animation " + clipAt + ": an event needs \"time\" and \"function\"; skipped");
                 continue;
             }
-            clip.events.push_back(AnimationEvent{std::max(0.0f, time->get<float>()), function->get<std::string>()});
+            clip.events.push_back(
+                AnimationEvent{std::max(0.0f, time->get<float>()), function->get<std::string>()});
             lastTime = std::max(lastTime, clip.events.back().time);
         }
         std::stable_sort(clip.events.begin(), clip.events.end(),
@@ -196,8 +202,9 @@ void ClipBinding::Bind(const AnimationClip& clip, GameObject& root, std::string_
             slot.anchored = finder ? finder(*object) : object->GetComponent<IAnchoredPositionTarget>();
             slot.component = Ref<Component>(dynamic_cast<Component*>(slot.anchored));
             if (slot.anchored == nullptr) {
-                Log::Warning(std::string(owner) + ": clip '" + clip.name + "' animates the anchored position of " +
-                             object->Path() + ", which has none; track skipped");
+                Log::Warning(std::string(owner) + ": clip '" + clip.name +
+                             "' animates the anchored position of " + object->Path() +
+                             ", which has none; track skipped");
                 continue;
             }
         }

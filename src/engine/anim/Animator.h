@@ -26,9 +26,10 @@
 namespace engine {
 
 struct AnimatorStateInfo {
-    std::string_view name;       // valid while the controller lives
-    float normalizedTime = 0.0f;  // passes done plus the fraction of this one (1.5: halfway through the second)
-    float length = 0.0f;          // seconds of one pass
+    std::string_view name;  // valid while the controller lives
+    float normalizedTime =
+        0.0f;             // passes done plus the fraction of this one (1.5: halfway through the second)
+    float length = 0.0f;  // seconds of one pass
     bool loop = false;
     bool IsName(std::string_view stateName) const { return !name.empty() && name == stateName; }
 };
@@ -91,10 +92,10 @@ class Animator : public Component {
     ClipBinding binding;
     std::vector<char> triggers;  // by trigger index
     int current = -1;
-    float time = 0.0f;      // seconds into the current pass
-    int passes = 0;          // whole passes done in this state
+    float time = 0.0f;          // seconds into the current pass
+    int passes = 0;             // whole passes done in this state
     float eventCursor = -1.0f;  // events up to this time already fired in this pass
-    unsigned serial = 0;    // bumps on every state change
+    unsigned serial = 0;        // bumps on every state change
 };
 
 }  // namespace engine

@@ -48,7 +48,8 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(const nlohmann:
         AnimatorState state;
         state.name = name->get<std::string>();
         state.clip = std::move(*clip);
-        if (auto speed = s.find("speed"); speed != s.end() && speed->is_number()) state.speed = speed->get<float>();
+        if (auto speed = s.find("speed"); speed != s.end() && speed->is_number())
+            state.speed = speed->get<float>();
         if (auto next = s.find("next"); next != s.end() && next->is_string())
             nextOf.emplace_back(static_cast<int>(controller->stateList.size()), next->get<std::string>());
         controller->stateList.push_back(std::move(state));
@@ -60,7 +61,8 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(const nlohmann:
     if (auto def = json.find("defaultState"); def != json.end()) {
         int index = def->is_string() ? controller->FindState(def->get<std::string>()) : -1;
         if (index < 0) {
-            Log::Warning("Animator controller " + source + ": \"defaultState\" names no state; the first is used");
+            Log::Warning("Animator controller " + source +
+                         ": \"defaultState\" names no state; the first is used");
         } else {
             controller->defaultIndex = index;
         }
@@ -86,11 +88,13 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(const nlohmann:
             auto to = stateIndex(t, "to", -2);
             auto trigger = t.find("trigger");
             auto exit = t.find("exitTime");
-            bool hasTrigger = trigger != t.end() && trigger->is_string() && !trigger->get<std::string>().empty();
+            bool hasTrigger =
+                trigger != t.end() && trigger->is_string() && !trigger->get<std::string>().empty();
             bool hasExit = exit != t.end() && exit->is_number();
             if (!from || !to || *to < 0 || (!hasTrigger && !hasExit)) {
-                Log::Warning("Animator controller " + source + ": transition " + t.dump() +
-                             " needs known \"from\"/\"to\" states and a \"trigger\" or an \"exitTime\"; skipped");
+                Log::Warning(
+                    "Animator controller " + source + ": transition " + t.dump() +
+                    " needs known \"from\"/\"to\" states and a \"trigger\" or an \"exitTime\"; skipped");
                 continue;
             }
             AnimatorTransition transition;
@@ -119,7 +123,8 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(const nlohmann:
     return controller;
 }
 
-std::shared_ptr<AnimatorController> AnimatorController::FromText(std::string_view text, const std::string& source) {
+std::shared_ptr<AnimatorController> AnimatorController::FromText(std::string_view text,
+                                                                 const std::string& source) {
     nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
     if (json.is_discarded()) {
         Log::Error("Animator controller " + source + " is not valid JSON");
@@ -169,8 +174,8 @@ void AnimatorController::ClearCache() {
 
 std::shared_ptr<AnimatorController> AssetDecoder<AnimatorController>::Decode(std::vector<uint8_t>&& bytes,
                                                                              const std::string& path) {
-    return AnimatorController::FromText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                                        path);
+    return AnimatorController::FromText(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), path);
 }
 
 std::span<const std::string_view> AssetDecoder<AnimatorController>::Extensions() {

@@ -48,7 +48,8 @@ class AnimatorController {
   public:
     // nullptr (with an error line naming `source`) when the JSON is not a controller; bad states
     // and transitions log warnings and are skipped.
-    static std::shared_ptr<AnimatorController> FromJson(const nlohmann::json& json, const std::string& source);
+    static std::shared_ptr<AnimatorController> FromJson(const nlohmann::json& json,
+                                                        const std::string& source);
     static std::shared_ptr<AnimatorController> FromText(std::string_view text, const std::string& source);
 
     // By asset path, cached: the installed loader (SetLoader), else the content package when one is

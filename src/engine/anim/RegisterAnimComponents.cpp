@@ -63,7 +63,8 @@ void ReadSkeleton(SkeletonGraphic& skeleton, const nlohmann::json& fields, Prefa
     }
     if (auto it = fields.find("animations"); it != fields.end()) {
         for (const auto& a : it->is_array() ? *it : nlohmann::json::array())
-            if (auto clip = AnimationClip::FromJson(a, Where(context))) skeleton.animations.push_back(std::move(*clip));
+            if (auto clip = AnimationClip::FromJson(a, Where(context)))
+                skeleton.animations.push_back(std::move(*clip));
     }
     context.Read(fields, "startingAnimation", skeleton.startingAnimation);
     context.Read(fields, "startingLoop", skeleton.startingLoop);

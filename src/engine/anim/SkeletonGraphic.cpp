@@ -34,13 +34,15 @@ const AnimationClip* SkeletonGraphic::FindAnimation(std::string_view name) const
 }
 
 void SkeletonGraphic::Start() {
-    if (!startingAnimation.empty() && playing < 0) AnimationState().SetAnimation(0, startingAnimation, startingLoop);
+    if (!startingAnimation.empty() && playing < 0)
+        AnimationState().SetAnimation(0, startingAnimation, startingLoop);
 }
 
 void SkeletonGraphic::Advance(float deltaTime) {
     if (playing < 0 || complete) return;
     const AnimationClip& clip = animations[static_cast<size_t>(playing)];
-    if (!binding.IsBoundTo(clip)) binding.Bind(clip, *gameObject(), "SkeletonGraphic on " + gameObject()->Path());
+    if (!binding.IsBoundTo(clip))
+        binding.Bind(clip, *gameObject(), "SkeletonGraphic on " + gameObject()->Path());
     float step = deltaTime * timeScale;
     if (!(step > 0.0f)) step = 0.0f;
     time += step;
@@ -96,14 +98,16 @@ void SkeletonPose::SetSlotsToSetupPose() {
 }
 
 bool SkeletonAnimationState::SetAnimation(int track, std::string_view animationName, bool loop) {
-    std::string owned = owner.gameObject() != nullptr ? owner.gameObject()->Path() : std::string("(detached)");
+    std::string owned =
+        owner.gameObject() != nullptr ? owner.gameObject()->Path() : std::string("(detached)");
     if (track != 0) {
         Log::Warning("SkeletonGraphic on " + owned + ": only track 0 exists; SetAnimation ignored");
         return false;
     }
     const AnimationClip* clip = owner.FindAnimation(animationName);
     if (clip == nullptr) {
-        Log::Warning("SkeletonGraphic on " + owned + ": no animation named '" + std::string(animationName) + "'");
+        Log::Warning("SkeletonGraphic on " + owned + ": no animation named '" + std::string(animationName) +
+                     "'");
         return false;
     }
     owner.playing = static_cast<int>(clip - owner.animations.data());

@@ -1,5 +1,6 @@
 #include "engine/app/EngineModules.h"
 
+#include "engine/anim/RegisterAnimComponents.h"
 #include "engine/app/ScriptRunner.h"
 #include "engine/core/GameObject.h"
 #include "engine/input/EventSystem.h"
@@ -15,6 +16,7 @@
 namespace engine {
 
 void InstallEngineModules() {
+    RegisterAnimComponents();
     RegisterPhysicsComponents();
     RegisterRenderComponents();
     RegisterUiComponents();

@@ -14,7 +14,7 @@ Graphic::Graphic(const Graphic& other)
       colorValue(other.colorValue),
       tintValue(other.tintValue) {}
 
-void Graphic::SetColor(Vector4 value) {
+void Graphic::SetColor(const Vector4& value) {
     if (value == colorValue) return;
     colorValue = value;
     dirty = true;

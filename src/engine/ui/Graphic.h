@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "engine/anim/IColorTarget.h"
 #include "engine/core/Component.h"
 #include "engine/math/Math.h"
 #include "engine/render/Texture.h"
@@ -14,11 +15,12 @@
 
 namespace engine::ui {
 
-class Graphic : public Component {
+class Graphic : public Component, public IColorTarget {
   public:
     // Straight-alpha RGBA, 0..1.
     Vector4 color() const { return colorValue; }
-    void SetColor(Vector4 value);
+    void SetColor(const Vector4& value) override;
+    Vector4 GetColor() const override { return colorValue; }
     float alpha() const { return colorValue.a; }
     void SetAlpha(float value);
     // A multiplier on top of color() that widgets use (a pressed button's tint), so the game's own

@@ -58,7 +58,7 @@ Vector2 RectTransform::anchoredPosition() const {
     return anchoredValue;
 }
 
-void RectTransform::SetAnchoredPosition(Vector2 value) {
+void RectTransform::SetAnchoredPosition(const Vector2& value) {
     if (parentRect() == nullptr && gameObject() != nullptr) {
         Transform& t = gameObject()->transform();
         t.SetLocalPosition(Vector3(value, t.localPosition().z));

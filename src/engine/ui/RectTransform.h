@@ -7,6 +7,7 @@
 
 #include <array>
 
+#include "engine/anim/IAnchoredPositionTarget.h"
 #include "engine/core/Component.h"
 #include "engine/math/Math.h"
 
@@ -32,7 +33,7 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
-class RectTransform : public Component {
+class RectTransform : public Component, public IAnchoredPositionTarget {
     MUSTER_COMPONENT(RectTransform)
 
   public:
@@ -46,7 +47,8 @@ class RectTransform : public Component {
     void SetAnchorMax(Vector2 value);
     void SetPivot(Vector2 value);
     void SetSizeDelta(Vector2 value);
-    void SetAnchoredPosition(Vector2 value);
+    void SetAnchoredPosition(const Vector2& value) override;
+    Vector2 GetAnchoredPosition() const override { return anchoredPosition(); }
     // Sets everything at once, with one write of the Transform.
     void Set(Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot, Vector2 anchoredPosition,
              Vector2 sizeDelta);

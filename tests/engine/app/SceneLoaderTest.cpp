@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "AppTestReset.h"
+#include "engine/app/EngineModules.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
@@ -20,7 +21,7 @@ class SceneLoaderTest : public ::testing::Test {
   protected:
     void SetUp() override {
         folder = testing::ResetAppState(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        RegisterRenderComponents();
+        InstallEngineModules();
         InstallBuiltinSceneLoader();
     }
     void TearDown() override {
@@ -47,7 +48,7 @@ TEST_F(SceneLoaderTest, LoadsTheTemplatesChildrenAsRootsInOrder) {
     ASSERT_NE(scene, nullptr);
     EXPECT_EQ(scene->name(), "RenderCheck");
     EXPECT_EQ(RootNames(*scene), (std::vector<std::string>{"Main Camera", "Sun", "Ground", "Box", "Sphere",
-                                                           "Cylinder", "Capsule", "Cone"}));
+                                                           "Cylinder", "Capsule", "Cone", "Canvas"}));
     GameObject* box = scene->FindRoot("Box");
     ASSERT_NE(box, nullptr);
     auto* renderer = box->GetComponent<MeshRenderer>();

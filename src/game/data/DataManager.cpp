@@ -8,6 +8,8 @@
 #include "engine/storage/StoredSettings.h"
 #include "game/battle/Role.h"
 #include "game/data/SettingType.h"
+#include "game/framework/EventManager.h"
+#include "game/framework/UserEventType.h"
 
 namespace {
 
@@ -46,12 +48,20 @@ DataManager& DataManager::GetInstance() {
     return *instance;
 }
 
-void DataManager::ResetForTests() { Instance().reset(); }
+void DataManager::ResetForTests() {
+    auto& instance = Instance();
+    // The game never drops the hub; a test reset does, and the bus must not keep calling it.
+    if (instance)
+        EventManager::GetInstance().RemoveListener(std::string(EnumMemberName(UserEventType::LanguageChanged)),
+                                                   instance.get(), &DataManager::OnLanguageChanged);
+    instance.reset();
+}
 
 DataManager::DataManager() {
     superAdTimeCold = GlobalData::superAdTime;
     mainThreadSyncContext = std::this_thread::get_id();
     ReadUserData();
+    InitLanguage();
 
     if (engine::GameObject* plane = engine::GameObject::Find("airplane")) {
         airplane = plane;
@@ -106,6 +116,44 @@ const RoleData* DataManager::GetRoleByID(int32_t id) const {
 const Language* DataManager::GetLanguageRow(int32_t id) const {
     auto it = languageConfig.find(id);
     return it == languageConfig.end() ? nullptr : &it->second;
+}
+
+void DataManager::InitLanguage() {
+    SetNowLanguage();
+    EventManager::GetInstance().AddListener(std::string(EnumMemberName(UserEventType::LanguageChanged)), this,
+                                            &DataManager::OnLanguageChanged, -1);
+}
+
+void DataManager::SetNowLanguage() { nowLanguage = SystemLanguage::English; }
+
+void DataManager::OnLanguageChanged() { SetNowLanguage(); }
+
+std::string DataManager::GetLanguageByID(int32_t id) const {
+    const Language* row = GetLanguageRow(id);
+    if (!row) {
+        engine::Log::Error("language key " + std::to_string(id) + " not exist!");
+        return "";
+    }
+    return GetLanguageColumn(*row, nowLanguage);
+}
+
+const std::string& DataManager::GetLanguageColumn(const Language& row, SystemLanguage language) {
+    switch (language) {
+        case SystemLanguage::ChineseSimplified: return row.SimplifiedChinese;
+        case SystemLanguage::ChineseTraditional: return row.TraditionalChinese;
+        case SystemLanguage::Portuguese: return row.Portuguese;
+        case SystemLanguage::Indonesian: return row.Indonesian;
+        case SystemLanguage::Vietnamese: return row.Vietnamese;
+        case SystemLanguage::Thai: return row.Thai;
+        case SystemLanguage::Spanish: return row.Spanish;
+        case SystemLanguage::Japanese: return row.Japanese;
+        case SystemLanguage::Arabic: return row.Arabic;
+        case SystemLanguage::Russian: return row.Russian;
+        case SystemLanguage::German: return row.German;
+        case SystemLanguage::French: return row.French;
+        case SystemLanguage::Korean: return row.Korean;
+        default: return row.English;
+    }
 }
 
 void DataManager::LoadingJson() {

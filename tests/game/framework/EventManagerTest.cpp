@@ -140,6 +140,7 @@ TEST_F(EventManagerTest, RemovalMatchesOwnerAndHandlerNotTheCallbackObject) {
 TEST_F(EventManagerTest, QueuedRaisesWaitForTheDrainAndRunInQueueOrder) {
     Listener l("l");
     em.AddListener("A", &l, &Listener::OnNothing);
+    em.AddListener("A", &l, &Listener::OnInt);  // a record without arguments passes it by
     em.AddListener("B", &l, &Listener::OnPair);
     em.AddListener("C", &l, &Listener::OnInt);
     em.TriggerEventSync("B", 2, std::string("y"));

@@ -112,15 +112,17 @@ class Action {
     // listener as it.
     template <class Owner, class F>
     static Action Bind(Owner* owner, F&& closure) {
+        if (owner == nullptr) throw std::logic_error("Action::Bind: the owner is null; pass nullptr itself for none");
+        Action action = Bind(nullptr, std::forward<F>(closure));
+        action.identity.owner = static_cast<const void*>(owner);
+        action.AttachOwner(owner);
+        return action;
+    }
+    template <class F>
+    static Action Bind(std::nullptr_t, F&& closure) {
         Action action;
         action.body = std::function<void(const P&...)>(std::forward<F>(closure));
-        if constexpr (std::is_null_pointer_v<Owner>) {
-            action.identity = ActionIdentity::NewClosure(nullptr);
-        } else {
-            if (owner == nullptr) throw std::logic_error("Action::Bind: the owner is null");
-            action.identity = ActionIdentity::NewClosure(static_cast<const void*>(owner));
-            action.AttachOwner(owner);
-        }
+        action.identity = ActionIdentity::NewClosure(nullptr);
         return action;
     }
 

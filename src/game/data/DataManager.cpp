@@ -33,10 +33,14 @@ std::vector<std::string> SplitComma(const std::string& text) {
 
 const char* SettingKey(int32_t type) {
     switch (type) {
-        case static_cast<int32_t>(SettingType::Sound): return "SETTING_SOUND";
-        case static_cast<int32_t>(SettingType::Effect): return "SETTING_EFFECT";
-        case static_cast<int32_t>(SettingType::Vibrate): return "SETTING_VIBRATE";
-        default: return nullptr;
+        case static_cast<int32_t>(SettingType::Sound):
+            return "SETTING_SOUND";
+        case static_cast<int32_t>(SettingType::Effect):
+            return "SETTING_EFFECT";
+        case static_cast<int32_t>(SettingType::Vibrate):
+            return "SETTING_VIBRATE";
+        default:
+            return nullptr;
     }
 }
 
@@ -52,8 +56,9 @@ void DataManager::ResetForTests() {
     auto& instance = Instance();
     // The game never drops the hub; a test reset does, and the bus must not keep calling it.
     if (instance)
-        EventManager::GetInstance().RemoveListener(std::string(EnumMemberName(UserEventType::LanguageChanged)),
-                                                   instance.get(), &DataManager::OnLanguageChanged);
+        EventManager::GetInstance().RemoveListener(
+            std::string(EnumMemberName(UserEventType::LanguageChanged)), instance.get(),
+            &DataManager::OnLanguageChanged);
     instance.reset();
 }
 
@@ -82,7 +87,8 @@ void DataManager::ReadUserData() {
     try {
         ud = UserData::GetUserData(text);
     } catch (const UserDataError& e) {
-        engine::Log::Error(std::string("vok USER_DATA could not be read, starting a new record: ") + e.what());
+        engine::Log::Error(std::string("vok USER_DATA could not be read, starting a new record: ") +
+                           e.what());
         KeepDamagedUserData(text);
         ud = UserData::NewPlayer();
     }
@@ -124,9 +130,13 @@ void DataManager::InitLanguage() {
                                             &DataManager::OnLanguageChanged, -1);
 }
 
-void DataManager::SetNowLanguage() { nowLanguage = SystemLanguage::English; }
+void DataManager::SetNowLanguage() {
+    nowLanguage = SystemLanguage::English;
+}
 
-void DataManager::OnLanguageChanged() { SetNowLanguage(); }
+void DataManager::OnLanguageChanged() {
+    SetNowLanguage();
+}
 
 std::string DataManager::GetLanguageByID(int32_t id) const {
     const Language* row = GetLanguageRow(id);
@@ -139,20 +149,34 @@ std::string DataManager::GetLanguageByID(int32_t id) const {
 
 const std::string& DataManager::GetLanguageColumn(const Language& row, SystemLanguage language) {
     switch (language) {
-        case SystemLanguage::ChineseSimplified: return row.SimplifiedChinese;
-        case SystemLanguage::ChineseTraditional: return row.TraditionalChinese;
-        case SystemLanguage::Portuguese: return row.Portuguese;
-        case SystemLanguage::Indonesian: return row.Indonesian;
-        case SystemLanguage::Vietnamese: return row.Vietnamese;
-        case SystemLanguage::Thai: return row.Thai;
-        case SystemLanguage::Spanish: return row.Spanish;
-        case SystemLanguage::Japanese: return row.Japanese;
-        case SystemLanguage::Arabic: return row.Arabic;
-        case SystemLanguage::Russian: return row.Russian;
-        case SystemLanguage::German: return row.German;
-        case SystemLanguage::French: return row.French;
-        case SystemLanguage::Korean: return row.Korean;
-        default: return row.English;
+        case SystemLanguage::ChineseSimplified:
+            return row.SimplifiedChinese;
+        case SystemLanguage::ChineseTraditional:
+            return row.TraditionalChinese;
+        case SystemLanguage::Portuguese:
+            return row.Portuguese;
+        case SystemLanguage::Indonesian:
+            return row.Indonesian;
+        case SystemLanguage::Vietnamese:
+            return row.Vietnamese;
+        case SystemLanguage::Thai:
+            return row.Thai;
+        case SystemLanguage::Spanish:
+            return row.Spanish;
+        case SystemLanguage::Japanese:
+            return row.Japanese;
+        case SystemLanguage::Arabic:
+            return row.Arabic;
+        case SystemLanguage::Russian:
+            return row.Russian;
+        case SystemLanguage::German:
+            return row.German;
+        case SystemLanguage::French:
+            return row.French;
+        case SystemLanguage::Korean:
+            return row.Korean;
+        default:
+            return row.English;
     }
 }
 
@@ -243,14 +267,17 @@ void DataManager::DeleteMyActor(int32_t index) {
 }
 
 void DataManager::PreloadModel(const std::string& path) {
-    if (!actorCache.Get(path)) actorCache.Set(path, ResourcesManager::GetInstance().GetResources<engine::Prefab>(path));
+    if (!actorCache.Get(path))
+        actorCache.Set(path, ResourcesManager::GetInstance().GetResources<engine::Prefab>(path));
 }
 
 void DataManager::AddModel(const std::string& path, std::shared_ptr<engine::Prefab> go) {
     if (!actorCache.Get(path)) actorCache.Set(path, std::move(go));
 }
 
-bool DataManager::IsHaveModel(const std::string& path) { return actorCache.Get(path) != nullptr; }
+bool DataManager::IsHaveModel(const std::string& path) {
+    return actorCache.Get(path) != nullptr;
+}
 
 std::shared_ptr<engine::Prefab> DataManager::GetActor(const std::string& path) {
     if (auto cached = actorCache.Get(path)) return cached;

@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/core/Prefab.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Prefab.h"
 #include "engine/core/Ref.h"
 #include "game/data/ExcelManager.h"
 #include "game/data/GlobalData.h"
@@ -25,7 +25,7 @@
 class Role;
 
 class DataManager {
-public:
+  public:
     static DataManager& GetInstance();
     DataManager(const DataManager&) = delete;
     DataManager& operator=(const DataManager&) = delete;
@@ -98,7 +98,7 @@ public:
     static int32_t GetSettingByType(int32_t type);
     static void SetSettingByType(int32_t type, int32_t value);
 
-private:
+  private:
     DataManager();
     void ReadUserData();
     void KeepDamagedUserData(const std::string& text);

@@ -79,8 +79,9 @@ struct MethodTraits<void (C::*)(M...) const> {
 
 template <class... P>
 class Action {
-    static_assert((std::is_same_v<P, std::decay_t<P>> && ...),
-                  "Action parameters are plain value types; a handler takes them by value or const reference");
+    static_assert(
+        (std::is_same_v<P, std::decay_t<P>> && ...),
+        "Action parameters are plain value types; a handler takes them by value or const reference");
 
   public:
     Action() = default;
@@ -112,7 +113,8 @@ class Action {
     // listener as it.
     template <class Owner, class F>
     static Action Bind(Owner* owner, F&& closure) {
-        if (owner == nullptr) throw std::logic_error("Action::Bind: the owner is null; pass nullptr itself for none");
+        if (owner == nullptr)
+            throw std::logic_error("Action::Bind: the owner is null; pass nullptr itself for none");
         Action action = Bind(nullptr, std::forward<F>(closure));
         action.identity.owner = static_cast<const void*>(owner);
         action.AttachOwner(owner);

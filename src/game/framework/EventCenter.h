@@ -140,8 +140,9 @@ class EventCenter {
             return;
         }
         if (found->second && found->second->Count() > 0 && found->second->Signature() != signature)
-            throw std::logic_error("尝试为事件" + KeyName(eventType) + "添加不同类型的委托，当前事件所对应委托是" +
-                                   found->second->TypeName() + "，要添加的委托类型为" + typeName);
+            throw std::logic_error("尝试为事件" + KeyName(eventType) +
+                                   "添加不同类型的委托，当前事件所对应委托是" + found->second->TypeName() +
+                                   "，要添加的委托类型为" + typeName);
         // An emptied callable of another list takes the new one's.
         if (found->second && found->second->Signature() != signature) found->second.reset();
     }
@@ -169,7 +170,8 @@ bool EventCenter::OnListenerRemoving(E eventType, const std::string& typeName, s
         return false;
     }
     if (found->second->Signature() != signature)
-        throw std::logic_error("移除监听错误：尝试为事件" + KeyName(eventType) + "移除不同类型的委托，当前委托类型为" +
-                               found->second->TypeName() + "，要移除的委托类型为" + typeName);
+        throw std::logic_error("移除监听错误：尝试为事件" + KeyName(eventType) +
+                               "移除不同类型的委托，当前委托类型为" + found->second->TypeName() +
+                               "，要移除的委托类型为" + typeName);
     return true;
 }

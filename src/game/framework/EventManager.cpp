@@ -30,11 +30,14 @@ EventManager& EventManager::GetInstance() {
     return *instance;
 }
 
-void EventManager::ResetForTests() { Instance().reset(); }
+void EventManager::ResetForTests() {
+    Instance().reset();
+}
 
-void EventManager::AddListenerBase(const std::string& eventName, std::shared_ptr<const EventListenerBase> callback,
-                                   int32_t priority) {
-    if (!callback) throw std::logic_error("EventManager::AddListener(\"" + eventName + "\"): the callback is empty");
+void EventManager::AddListenerBase(const std::string& eventName,
+                                   std::shared_ptr<const EventListenerBase> callback, int32_t priority) {
+    if (!callback)
+        throw std::logic_error("EventManager::AddListener(\"" + eventName + "\"): the callback is empty");
     auto& list = eventDic[eventName];
     if (!list) list = std::make_shared<EventList>();
     list->entries.push_back(EventDelegate{priority, std::move(callback)});
@@ -88,7 +91,9 @@ void EventManager::DispatchQueued(const TriggerInfo& info) {
     }
 }
 
-void EventManager::Clear() { eventDic.clear(); }
+void EventManager::Clear() {
+    eventDic.clear();
+}
 
 int EventManager::ListenerCount(const std::string& eventName) const {
     auto found = eventDic.find(eventName);

@@ -56,12 +56,13 @@ class EventListener final : public EventListenerBase {
         if (((std::get<I>(values) == nullptr) || ...)) throw ArgumentError(eventName, args);
         action(*std::get<I>(values)...);
     }
-    static std::invalid_argument ArgumentError(const std::string& eventName, const std::vector<std::any>& args) {
+    static std::invalid_argument ArgumentError(const std::string& eventName,
+                                               const std::vector<std::any>& args) {
         std::string carried;
         for (const auto& a : args) carried += (carried.empty() ? "" : ", ") + DemangledTypeName(a.type());
         return std::invalid_argument("EventManager: a listener of \"" + eventName + "\" takes " +
-                                     TypeNameOf<Action<P...>>() + " but the queued raise carries (" + carried +
-                                     "); queue the arguments the listeners take");
+                                     TypeNameOf<Action<P...>>() + " but the queued raise carries (" +
+                                     carried + "); queue the arguments the listeners take");
     }
 };
 
@@ -145,7 +146,8 @@ class EventManager {
     template <class... A>
     void TriggerEventSync(const std::string& eventName, const A&... info) {
         static_assert(sizeof...(A) <= 4, "an event carries at most four arguments");
-        QueueTrigger(TriggerInfo{eventName, std::vector<std::any>{std::any(std::decay_t<const A&>(info))...}});
+        QueueTrigger(
+            TriggerInfo{eventName, std::vector<std::any>{std::any(std::decay_t<const A&>(info))...}});
     }
     // Delivers the raises queued before the call, in order, then empties the queue: raises queued during
     // the drain are dropped. A record without arguments reaches the listeners without parameters; one

@@ -7,7 +7,9 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 
-void TimerTask::Reset() { expirationTime = engine::Time::time() + life; }
+void TimerTask::Reset() {
+    expirationTime = engine::Time::time() + life;
+}
 
 Timer::State& Timer::S() {
     static State state;
@@ -166,9 +168,13 @@ void Timer::TimeElapse() {
     }
 }
 
-int Timer::ActiveTimerCount() { return static_cast<int>(S().m_activeTaskCls.size()); }
+int Timer::ActiveTimerCount() {
+    return static_cast<int>(S().m_activeTaskCls.size());
+}
 
-int Timer::FreeRecordCount() { return static_cast<int>(S().m_freeTaskCls.size()); }
+int Timer::FreeRecordCount() {
+    return static_cast<int>(S().m_freeTaskCls.size());
+}
 
 void Timer::ResetForTests() {
     State& s = S();

@@ -46,7 +46,9 @@ class Timer : public engine::Component {
     // Every `interval` seconds, `times` times (0: without end); with `immediate` the first firing
     // happens inside this call. Returns the timer's tag (the first is 1001).
     static int32_t SetInterval(float interval, Action<> func, bool immediate = false, int32_t times = 0);
-    static int32_t SetTimeout(float delay, Action<> func) { return SetInterval(delay, std::move(func), false, 1); }
+    static int32_t SetTimeout(float delay, Action<> func) {
+        return SetInterval(delay, std::move(func), false, 1);
+    }
     // Once in the next pass; repeated requests for the same callback before it ran make one call.
     static void CallerLate(Action<> func);
 

@@ -21,16 +21,26 @@ enum class UserEventType : int32_t {
 // The member's name, which is the event name; "" for a value outside the list.
 constexpr std::string_view EnumMemberName(UserEventType type) {
     switch (type) {
-        case UserEventType::LanguageChanged: return "LanguageChanged";
-        case UserEventType::EffectSettingChange: return "EffectSettingChange";
-        case UserEventType::FloorPointerDown: return "FloorPointerDown";
-        case UserEventType::FloorPointerUp: return "FloorPointerUp";
-        case UserEventType::FloorPointerEnter: return "FloorPointerEnter";
-        case UserEventType::FloorPointerExit: return "FloorPointerExit";
-        case UserEventType::HideShowInfoPage: return "HideShowInfoPage";
-        case UserEventType::ShowShowInfoPage: return "ShowShowInfoPage";
-        case UserEventType::ShowChangeScene: return "ShowChangeScene";
-        case UserEventType::GetOffLineReward: return "GetOffLineReward";
+        case UserEventType::LanguageChanged:
+            return "LanguageChanged";
+        case UserEventType::EffectSettingChange:
+            return "EffectSettingChange";
+        case UserEventType::FloorPointerDown:
+            return "FloorPointerDown";
+        case UserEventType::FloorPointerUp:
+            return "FloorPointerUp";
+        case UserEventType::FloorPointerEnter:
+            return "FloorPointerEnter";
+        case UserEventType::FloorPointerExit:
+            return "FloorPointerExit";
+        case UserEventType::HideShowInfoPage:
+            return "HideShowInfoPage";
+        case UserEventType::ShowShowInfoPage:
+            return "ShowShowInfoPage";
+        case UserEventType::ShowChangeScene:
+            return "ShowChangeScene";
+        case UserEventType::GetOffLineReward:
+            return "GetOffLineReward";
     }
     return "";
 }

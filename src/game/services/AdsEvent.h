@@ -11,7 +11,8 @@ enum class AdsEvent : int32_t {
 
 constexpr std::string_view EnumMemberName(AdsEvent type) {
     switch (type) {
-        case AdsEvent::广告次数变化: return "广告次数变化";
+        case AdsEvent::广告次数变化:
+            return "广告次数变化";
     }
     return "";
 }

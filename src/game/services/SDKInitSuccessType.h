@@ -13,10 +13,14 @@ enum class SDKInitSuccessType : int32_t {
 
 constexpr std::string_view EnumMemberName(SDKInitSuccessType type) {
     switch (type) {
-        case SDKInitSuccessType::RewardInitSuccess: return "RewardInitSuccess";
-        case SDKInitSuccessType::InsertInitSuccess: return "InsertInitSuccess";
-        case SDKInitSuccessType::BannerInitSuccess: return "BannerInitSuccess";
-        case SDKInitSuccessType::AfInitSuccess: return "AfInitSuccess";
+        case SDKInitSuccessType::RewardInitSuccess:
+            return "RewardInitSuccess";
+        case SDKInitSuccessType::InsertInitSuccess:
+            return "InsertInitSuccess";
+        case SDKInitSuccessType::BannerInitSuccess:
+            return "BannerInitSuccess";
+        case SDKInitSuccessType::AfInitSuccess:
+            return "AfInitSuccess";
     }
     return "";
 }

@@ -11,7 +11,8 @@ enum class SDKInitType : int32_t {
 
 constexpr std::string_view EnumMemberName(SDKInitType type) {
     switch (type) {
-        case SDKInitType::InitSuccess: return "InitSuccess";
+        case SDKInitType::InitSuccess:
+            return "InitSuccess";
     }
     return "";
 }

@@ -23,7 +23,9 @@ std::vector<std::string>& Journal() {
 struct Panel {
     std::string name;
     explicit Panel(std::string name) : name(std::move(name)) {}
-    void SetSDKState(SDKInitSuccessType type) { Journal().push_back(name + ":" + std::string(EnumMemberName(type))); }
+    void SetSDKState(SDKInitSuccessType type) {
+        Journal().push_back(name + ":" + std::string(EnumMemberName(type)));
+    }
     void OnTwo(SDKInitSuccessType type, int n) {
         Journal().push_back(name + ":two" + std::string(EnumMemberName(type)) + std::to_string(n));
     }
@@ -117,9 +119,10 @@ TEST_F(EventCenterTest, RemovalMisuseIsLoggedOrFailsWithItsMessage) {
         EXPECT_TRUE(log.Contains(LogLevel::Info, "移除监听错误：没有事件码广告次数变化"));
     }
     EventCenter::AddListener(SDKInitType::InitSuccess, &a, &Panel::SetSDKState);
-    EXPECT_EQ(ErrorOf([&] { EventCenter::RemoveListener(SDKInitType::InitSuccess, &a, &Panel::OnTwo); }),
-              "移除监听错误：尝试为事件InitSuccess移除不同类型的委托，当前委托类型为Action<SDKInitSuccessType>，"
-              "要移除的委托类型为Action<SDKInitSuccessType, int>");
+    EXPECT_EQ(
+        ErrorOf([&] { EventCenter::RemoveListener(SDKInitType::InitSuccess, &a, &Panel::OnTwo); }),
+        "移除监听错误：尝试为事件InitSuccess移除不同类型的委托，当前委托类型为Action<SDKInitSuccessType>，"
+        "要移除的委托类型为Action<SDKInitSuccessType, int>");
     EXPECT_EQ(EventCenter::ListenerCount(SDKInitType::InitSuccess), 1);
 }
 

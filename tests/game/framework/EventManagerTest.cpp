@@ -22,7 +22,9 @@ struct Listener {
     explicit Listener(std::string name) : name(std::move(name)) {}
     void OnNothing() { Journal().push_back(name + ":none"); }
     void OnInt(int value) { Journal().push_back(name + ":int" + std::to_string(value)); }
-    void OnFloat(float value) { Journal().push_back(name + ":float" + std::to_string(static_cast<int>(value))); }
+    void OnFloat(float value) {
+        Journal().push_back(name + ":float" + std::to_string(static_cast<int>(value)));
+    }
     void OnPair(int value, const std::string& text) {
         Journal().push_back(name + ":pair" + std::to_string(value) + text);
     }
@@ -31,7 +33,9 @@ struct Listener {
     }
 };
 
-void FreeListener(int value) { Journal().push_back("free:int" + std::to_string(value)); }
+void FreeListener(int value) {
+    Journal().push_back("free:int" + std::to_string(value));
+}
 
 class EventManagerTest : public ::testing::Test {
   protected:
@@ -58,8 +62,8 @@ TEST_F(EventManagerTest, ListenersRunInAscendingPriorityWhateverTheOrderOfRegist
             EventManager::GetInstance().AddListener("E", owners.back().get(), &Listener::OnNothing, priority);
         }
         EventManager::GetInstance().TriggerEvent("E");
-        EXPECT_EQ(Journal(), (Strings{"-1:none", "0:none", "5:none"})) << "registered " << order[0] << ","
-                                                                        << order[1] << "," << order[2];
+        EXPECT_EQ(Journal(), (Strings{"-1:none", "0:none", "5:none"}))
+            << "registered " << order[0] << "," << order[1] << "," << order[2];
     }
 }
 
@@ -210,10 +214,14 @@ TEST_F(EventManagerTest, AListenerThatChangesItsOwnEventStopsTheDispatchButKeeps
     };
     const std::vector<Case> cases = {
         {"adds to its event",
-         [](Changer&, Listener& later) { EventManager::GetInstance().AddListener("E", &later, &Listener::OnInt); },
+         [](Changer&, Listener& later) {
+             EventManager::GetInstance().AddListener("E", &later, &Listener::OnInt);
+         },
          3},
         {"removes itself",
-         [](Changer& self, Listener&) { EventManager::GetInstance().RemoveListener("E", &self, &Changer::OnEvent); },
+         [](Changer& self, Listener&) {
+             EventManager::GetInstance().RemoveListener("E", &self, &Changer::OnEvent);
+         },
          1},
         {"removes a later listener",
          [](Changer&, Listener& later) {

@@ -82,17 +82,17 @@ TEST_F(TimerTest, IntervalsFireTheirCountAndImmediateFiresInsideTheCall) {
         bool stillActive;
     };
     const std::vector<Case> cases = {
-        {false, 0, 0, 6, true},  // without end, about once a second
-        {false, 3, 0, 3, false},
-        {true, 1, 1, 1, false},  // fired inside the call, nothing scheduled
-        {true, 0, 1, 7, true},
-        {true, 3, 1, 3, false},
+        {false, 0, 0, 6, true},                           // without end, about once a second
+        {false, 3, 0, 3, false}, {true, 1, 1, 1, false},  // fired inside the call, nothing scheduled
+        {true, 0, 1, 7, true},   {true, 3, 1, 3, false},
     };
     for (const auto& c : cases) {
         Reset();
         Counter counter;
-        const int32_t tag = Timer::SetInterval(1.0f, Action<>(&counter, &Counter::Fire), c.immediate, c.times);
-        const std::string what = "immediate " + std::to_string(c.immediate) + ", times " + std::to_string(c.times);
+        const int32_t tag =
+            Timer::SetInterval(1.0f, Action<>(&counter, &Counter::Fire), c.immediate, c.times);
+        const std::string what =
+            "immediate " + std::to_string(c.immediate) + ", times " + std::to_string(c.times);
         EXPECT_EQ(counter.calls, c.insideCall) << what;
         Frames(12, 0.5f);
         EXPECT_EQ(counter.calls, c.afterSixSeconds) << what;
@@ -185,7 +185,9 @@ class TipsPage : public engine::Component {
   public:
     void Fire() { Journal().push_back("tips"); }
 };
-void FreeFire() { Journal().push_back("free"); }
+void FreeFire() {
+    Journal().push_back("free");
+}
 
 TEST_F(TimerTest, ClearingByClassCancelsEveryOwnerOfThatClass) {
     auto* root = engine::GameObject::Create("pages");
@@ -274,5 +276,9 @@ TEST_F(TimerTest, TheUtcTextIsShiftedByEightHoursAndRounded) {
 
 }  // namespace
 
-void TimerTestOuter::Fire() { Journal().push_back("outer"); }
-void TimerTestOuter::Helper::Fire() { Journal().push_back("helper"); }
+void TimerTestOuter::Fire() {
+    Journal().push_back("outer");
+}
+void TimerTestOuter::Helper::Fire() {
+    Journal().push_back("helper");
+}

@@ -8,6 +8,8 @@
 #include "engine/storage/StoredSettings.h"
 #include "game/battle/Role.h"
 #include "game/data/SettingType.h"
+#include "game/framework/EventManager.h"
+#include "game/framework/UserEventType.h"
 
 namespace {
 
@@ -31,10 +33,14 @@ std::vector<std::string> SplitComma(const std::string& text) {
 
 const char* SettingKey(int32_t type) {
     switch (type) {
-        case static_cast<int32_t>(SettingType::Sound): return "SETTING_SOUND";
-        case static_cast<int32_t>(SettingType::Effect): return "SETTING_EFFECT";
-        case static_cast<int32_t>(SettingType::Vibrate): return "SETTING_VIBRATE";
-        default: return nullptr;
+        case static_cast<int32_t>(SettingType::Sound):
+            return "SETTING_SOUND";
+        case static_cast<int32_t>(SettingType::Effect):
+            return "SETTING_EFFECT";
+        case static_cast<int32_t>(SettingType::Vibrate):
+            return "SETTING_VIBRATE";
+        default:
+            return nullptr;
     }
 }
 
@@ -46,12 +52,21 @@ DataManager& DataManager::GetInstance() {
     return *instance;
 }
 
-void DataManager::ResetForTests() { Instance().reset(); }
+void DataManager::ResetForTests() {
+    auto& instance = Instance();
+    // The game never drops the hub; a test reset does, and the bus must not keep calling it.
+    if (instance)
+        EventManager::GetInstance().RemoveListener(
+            std::string(EnumMemberName(UserEventType::LanguageChanged)), instance.get(),
+            &DataManager::OnLanguageChanged);
+    instance.reset();
+}
 
 DataManager::DataManager() {
     superAdTimeCold = GlobalData::superAdTime;
     mainThreadSyncContext = std::this_thread::get_id();
     ReadUserData();
+    InitLanguage();
 
     if (engine::GameObject* plane = engine::GameObject::Find("airplane")) {
         airplane = plane;
@@ -72,7 +87,8 @@ void DataManager::ReadUserData() {
     try {
         ud = UserData::GetUserData(text);
     } catch (const UserDataError& e) {
-        engine::Log::Error(std::string("vok USER_DATA could not be read, starting a new record: ") + e.what());
+        engine::Log::Error(std::string("vok USER_DATA could not be read, starting a new record: ") +
+                           e.what());
         KeepDamagedUserData(text);
         ud = UserData::NewPlayer();
     }
@@ -106,6 +122,62 @@ const RoleData* DataManager::GetRoleByID(int32_t id) const {
 const Language* DataManager::GetLanguageRow(int32_t id) const {
     auto it = languageConfig.find(id);
     return it == languageConfig.end() ? nullptr : &it->second;
+}
+
+void DataManager::InitLanguage() {
+    SetNowLanguage();
+    EventManager::GetInstance().AddListener(std::string(EnumMemberName(UserEventType::LanguageChanged)), this,
+                                            &DataManager::OnLanguageChanged, -1);
+}
+
+void DataManager::SetNowLanguage() {
+    nowLanguage = SystemLanguage::English;
+}
+
+void DataManager::OnLanguageChanged() {
+    SetNowLanguage();
+}
+
+std::string DataManager::GetLanguageByID(int32_t id) const {
+    const Language* row = GetLanguageRow(id);
+    if (!row) {
+        engine::Log::Error("language key " + std::to_string(id) + " not exist!");
+        return "";
+    }
+    return GetLanguageColumn(*row, nowLanguage);
+}
+
+const std::string& DataManager::GetLanguageColumn(const Language& row, SystemLanguage language) {
+    switch (language) {
+        case SystemLanguage::ChineseSimplified:
+            return row.SimplifiedChinese;
+        case SystemLanguage::ChineseTraditional:
+            return row.TraditionalChinese;
+        case SystemLanguage::Portuguese:
+            return row.Portuguese;
+        case SystemLanguage::Indonesian:
+            return row.Indonesian;
+        case SystemLanguage::Vietnamese:
+            return row.Vietnamese;
+        case SystemLanguage::Thai:
+            return row.Thai;
+        case SystemLanguage::Spanish:
+            return row.Spanish;
+        case SystemLanguage::Japanese:
+            return row.Japanese;
+        case SystemLanguage::Arabic:
+            return row.Arabic;
+        case SystemLanguage::Russian:
+            return row.Russian;
+        case SystemLanguage::German:
+            return row.German;
+        case SystemLanguage::French:
+            return row.French;
+        case SystemLanguage::Korean:
+            return row.Korean;
+        default:
+            return row.English;
+    }
 }
 
 void DataManager::LoadingJson() {
@@ -195,14 +267,17 @@ void DataManager::DeleteMyActor(int32_t index) {
 }
 
 void DataManager::PreloadModel(const std::string& path) {
-    if (!actorCache.Get(path)) actorCache.Set(path, ResourcesManager::GetInstance().GetResources<engine::Prefab>(path));
+    if (!actorCache.Get(path))
+        actorCache.Set(path, ResourcesManager::GetInstance().GetResources<engine::Prefab>(path));
 }
 
 void DataManager::AddModel(const std::string& path, std::shared_ptr<engine::Prefab> go) {
     if (!actorCache.Get(path)) actorCache.Set(path, std::move(go));
 }
 
-bool DataManager::IsHaveModel(const std::string& path) { return actorCache.Get(path) != nullptr; }
+bool DataManager::IsHaveModel(const std::string& path) {
+    return actorCache.Get(path) != nullptr;
+}
 
 std::shared_ptr<engine::Prefab> DataManager::GetActor(const std::string& path) {
     if (auto cached = actorCache.Get(path)) return cached;

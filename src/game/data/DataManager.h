@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/core/Prefab.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Prefab.h"
 #include "engine/core/Ref.h"
 #include "game/data/ExcelManager.h"
 #include "game/data/GlobalData.h"
@@ -20,12 +20,15 @@
 #include "game/data/StageData.h"
 #include "game/data/UserData.h"
 #include "game/framework/LRUCache.h"
+#include "game/framework/SystemLanguage.h"
 
 class Role;
 
 class DataManager {
-public:
+  public:
     static DataManager& GetInstance();
+    DataManager(const DataManager&) = delete;
+    DataManager& operator=(const DataManager&) = delete;
     // Drops the hub so the next GetInstance() creates it afresh (test harness only).
     static void ResetForTests();
 
@@ -56,6 +59,22 @@ public:
     const StageData* GetStageByID(int32_t id) const;
     const RoleData* GetRoleByID(int32_t id) const;
     const Language* GetLanguageRow(int32_t id) const;
+    TableMap<Language>& GetLanguageData() { return languageConfig; }
+
+    // ---- texts ----
+    // Sets the language and listens for "LanguageChanged" at priority -1, ahead of the labels (0).
+    void InitLanguage();
+    // The language is always English.
+    void SetNowLanguage();
+    void OnLanguageChanged();
+    SystemLanguage GetNowLanguage() const { return nowLanguage; }
+    // The text of row `id` in the current language; "" with an error line for an unknown id.
+    std::string GetLanguageByID(int32_t id) const;
+    // The column shown for `language`: its own, or English for a language without one. An empty
+    // column stays empty.
+    static const std::string& GetLanguageColumn(const Language& row, SystemLanguage language);
+    // Test harness only: the game never leaves English.
+    void SetNowLanguageForTests(SystemLanguage language) { nowLanguage = language; }
 
     // Loads the text, stage and fighter tables; the stage and fighter pair
     // follows the A/B group. A table that fails to load keeps the rows read
@@ -79,11 +98,12 @@ public:
     static int32_t GetSettingByType(int32_t type);
     static void SetSettingByType(int32_t type, int32_t value);
 
-private:
+  private:
     DataManager();
     void ReadUserData();
     void KeepDamagedUserData(const std::string& text);
 
+    SystemLanguage nowLanguage = SystemLanguage::English;
     TableMap<Language> languageConfig;
     TableMap<RoleData> roleConfig;
     TableMap<StageData> stageConfig;

@@ -52,10 +52,7 @@ int RunGame(const engine::AppOptions& options, const std::filesystem::path& data
     if (options.packageFile) ResourcesManager::SetPackageFile(*options.packageFile);
 
     engine::App app;
-    if (!app.Init(appOptions)) {
-        std::fprintf(stderr, "%s\n", app.InitError().c_str());
-        return 1;
-    }
+    if (!app.Init(appOptions)) return 1;  // the app logged the one line saying why
     if (options.scene)
         engine::SceneManager::LoadScene(*options.scene);
     else

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include "engine/app/EngineModules.h"
 #include "engine/app/ScriptPath.h"
+#include "engine/assets/Assets.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Runtime.h"
 #include "engine/input/EventSystem.h"
@@ -25,10 +27,14 @@ void HeadlessHost::StepFrame() {
     wall.Advance(dt);
     engine::Runtime::Tick(dt);
     engine::render::RenderSystem::RenderFrame(screen);
+    // As in headless runs of the game: a background load completes in the next frame.
+    engine::Assets::WaitForBackgroundWork();
 }
 
 void HeadlessHost::SetFocus(bool hasFocus) {
     engine::Runtime::SetFocus(hasFocus);
+    // The app saves when it loses focus; so does the harness, so tests see what a player keeps.
+    if (!hasFocus) engine::StoredSettings::Save();
 }
 
 void HeadlessHost::SetScreenSize(glm::ivec2 size) {
@@ -46,8 +52,7 @@ void GameHarness::ResetEngine() {
 
 GameHarness::GameHarness(const HarnessOptions& options) {
     ResetEngine();
-    engine::RegisterPhysicsComponents();
-    engine::Input::Install();
+    engine::InstallEngineModules();
     nullRenderer = std::make_unique<engine::render::NullRenderer>();
     engine::render::RenderSystem::SetRenderer(nullRenderer.get());
     engine::AudioSystem::Open(engine::AudioBackend::Null);

@@ -1,5 +1,7 @@
 #include "engine/app/Window.h"
 
+#include <cstdlib>
+
 #include <vector>
 
 #include <SDL.h>
@@ -44,9 +46,26 @@ WindowOpenResult Window::Open(const WindowOptions& options) {
                        " is not positive";
         return result;
     }
+    // Without a display SDL would quietly fall back to its offscreen driver and
+    // the player would get an invisible window: only an explicit driver choice
+    // (SDL_VIDEODRIVER=offscreen for screenshots) may run without one.
+    const char* driverChoice = std::getenv("SDL_VIDEODRIVER");
+    const bool explicitDriver = driverChoice != nullptr && *driverChoice != '\0';
+    if (!explicitDriver && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        result.error = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
+        return result;
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         result.error = "no display: video driver unavailable (" + OneLine(SDL_GetError()) + ")";
         return result;
+    }
+    if (!explicitDriver) {
+        const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+        if (driver == "offscreen" || driver == "dummy") {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            result.error = "no display: only the " + driver + " video driver is available";
+            return result;
+        }
     }
     // From here the window owns the video subsystem: any failure below releases it with the window.
     std::unique_ptr<Window> window(new Window());

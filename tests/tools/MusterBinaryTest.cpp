@@ -1,0 +1,105 @@
+// The muster binary end to end: scripts with screenshots, a failing expectation, no display, and
+// the settings command sharing the game's database.
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int exitCode = -1;
+    std::string output;
+};
+
+Result RunMuster(const std::string& arguments, const std::string& environment = "") {
+    const std::string command =
+        environment + " SDL_AUDIODRIVER=dummy '" + std::string(MUSTER_BINARY_PATH) + "' " + arguments + " 2>&1";
+    Result result;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return result;
+    std::array<char, 4096> buffer{};
+    while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) result.output.append(buffer.data(), n);
+    int status = pclose(pipe);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+struct MusterBinary : ::testing::Test {
+    void SetUp() override {
+        folder = fs::temp_directory_path() /
+                 ("muster-binary-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+    fs::path Script(const std::string& text) const {
+        fs::path file = folder / "script.txt";
+        std::ofstream(file) << text;
+        return file;
+    }
+    std::string DataDir() const { return "--data-dir '" + (folder / "data").string() + "'"; }
+    fs::path folder;
+};
+
+}  // namespace
+
+TEST_F(MusterBinary, AScriptTakesAScreenshotOfTheLitSceneAndItsText) {
+    const fs::path shot = folder / "shot.png";
+    auto script = Script("frames 3\nexpect-text //Title Render <color=#FFD23F>check</color>\nshot " +
+                         shot.string() + "\n");
+    Result r = RunMuster("--scene RenderCheck --script '" + script.string() + "' " + DataDir(), "SDL_VIDEODRIVER=offscreen");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+
+    int w = 0, h = 0, channels = 0;
+    unsigned char* pixels = stbi_load(shot.c_str(), &w, &h, &channels, 4);
+    ASSERT_NE(pixels, nullptr) << r.output;
+    EXPECT_EQ(w, 540);
+    EXPECT_EQ(h, 960);
+    auto at = [&](int x, int y) { return pixels + 4 * (y * w + x); };
+    // The red box stands in the middle of the picture, lit: red clearly above green and blue.
+    const unsigned char* box = at(w / 2, h / 2);
+    EXPECT_GT(box[0], box[1] + 60) << int(box[0]) << "," << int(box[1]) << "," << int(box[2]);
+    // The title banner is dark, its text white or gold: some bright pixels inside the banner.
+    int bright = 0;
+    for (int y = 50; y < 130; ++y)
+        for (int x = 60; x < 480; ++x) bright += at(x, y)[0] > 220 ? 1 : 0;
+    EXPECT_GT(bright, 200);
+    stbi_image_free(pixels);
+}
+
+TEST_F(MusterBinary, AFailingExpectationExitsOneAndSaysWhere) {
+    auto script = Script("frames 1\nexpect-text //Title Something else\n");
+    Result r = RunMuster("--headless --scene RenderCheck --script '" + script.string() + "' " + DataDir());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.output.find("script.txt:2"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Something else"), std::string::npos) << r.output;
+}
+
+TEST_F(MusterBinary, WithoutADisplayItSaysSoInOneLineAndSuggestsHeadless) {
+    for (const char* environment : {"SDL_VIDEODRIVER=nosuchdriver", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER"}) {
+        Result r = RunMuster(DataDir(), environment);
+        EXPECT_EQ(r.exitCode, 1) << environment;
+        EXPECT_NE(r.output.find("no display"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("--headless"), std::string::npos) << r.output;
+        EXPECT_EQ(std::count(r.output.begin(), r.output.end(), '\n'), 1) << r.output;
+    }
+}
+
+TEST_F(MusterBinary, TheSettingsCommandReadsWhatAHeadlessRunStored) {
+    Result game = RunMuster("--headless --frames 30 " + DataDir());
+    ASSERT_EQ(game.exitCode, 0) << game.output;
+    Result set = RunMuster(DataDir() + " settings set PLAYER_NOTE string 'two words'");
+    ASSERT_EQ(set.exitCode, 0) << set.output;
+    Result get = RunMuster(DataDir() + " settings get PLAYER_NOTE");
+    EXPECT_EQ(get.exitCode, 0);
+    EXPECT_EQ(get.output, "two words\n");
+    EXPECT_EQ(RunMuster(DataDir() + " settings get NOT_THERE").exitCode, 1);
+}

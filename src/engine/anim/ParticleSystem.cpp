@@ -142,7 +142,7 @@ void ParticleSystem::Awake() {
 void ParticleSystem::OnEnable() {
     auto& registry = TheRegistry();
     registry.live.push_back(this);
-    if (registry.live.size() == 1)
+    if (registry.submitter == 0 || !render::RenderSystem::HasSubmitter(registry.submitter))
         registry.submitter =
             render::RenderSystem::AddSubmitter(render::RenderSystem::kOrderEffects, &ParticleSystem::DrawAll);
     if (playOnAwake) Play();

@@ -48,6 +48,11 @@ void RenderSystem::RemoveSubmitter(int id) {
     list.erase(std::remove_if(list.begin(), list.end(), [id](const Entry& e) { return e.id == id; }), list.end());
 }
 
+bool RenderSystem::HasSubmitter(int id) {
+    const auto& list = S().submitters;
+    return std::any_of(list.begin(), list.end(), [id](const Entry& e) { return e.id == id; });
+}
+
 void RenderSystem::RenderFrame(glm::ivec2 screenSize) {
     State& s = S();
     if (!s.renderer) return;

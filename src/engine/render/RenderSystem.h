@@ -38,6 +38,8 @@ class RenderSystem {
 
     static int AddSubmitter(int order, Submitter submitter);
     static void RemoveSubmitter(int id);
+    // False once removed, also by ResetForTests: installers check it to stay idempotent across resets.
+    static bool HasSubmitter(int id);
 
     // BeginFrame, every submitter, EndFrame. Does nothing without a renderer.
     static void RenderFrame(glm::ivec2 screenSize);

@@ -192,6 +192,15 @@ void Image::OnPopulateMesh(VertexHelper& vh, const Rect& rectIn, glm::u8vec4 col
                 Clip(polygon, piece.planes[static_cast<std::size_t>(p)], scratch);
                 polygon.swap(scratch);
             }
+            // A cut through a corner repeats that corner; drop repeats so a straight cut of a
+            // rectangle stays a four-cornered rectangle (world canvases draw those as quads).
+            for (std::size_t k = 0; polygon.size() > 1 && k < polygon.size();) {
+                const Corner& next = polygon[(k + 1) % polygon.size()];
+                if (glm::all(glm::lessThan(glm::abs(polygon[k].position - next.position), Vector2(1e-4f))))
+                    polygon.erase(polygon.begin() + static_cast<long>(k));
+                else
+                    ++k;
+            }
             if (polygon.size() < 3) continue;
             auto first = static_cast<std::uint32_t>(vh.currentVertCount());
             for (const Corner& c : polygon) vh.AddVert({c.position, c.uv, color});

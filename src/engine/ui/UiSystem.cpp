@@ -21,6 +21,12 @@
 namespace engine::ui {
 namespace {
 
+// The bottom-left and top-right vertices of one rectangle of a mesh.
+struct QuadCorners {
+    const UiVertex* bl = nullptr;
+    const UiVertex* tr = nullptr;
+};
+
 struct SystemState {
     Vector2 screenSize{1080.0f, 1920.0f};
     int screenSubmitter = 0;
@@ -29,6 +35,7 @@ struct SystemState {
     std::vector<render::UIVertex> vertices;
     std::vector<std::uint32_t> indices;
     std::unordered_set<const Graphic*> reportedNotQuads;
+    std::vector<QuadCorners> worldCorners;
 };
 
 SystemState& State() {
@@ -176,14 +183,39 @@ void UiSystem::DrawWorldCanvases(render::Renderer& renderer) {
         for (const UiDrawItem& item : s.items) {
             const VertexHelper& mesh = item.graphic->Rebuild(item.alpha, 1.0f);
             const auto& v = mesh.vertices();
+            // World canvases are drawn as world quads: every group of four vertices must be an
+            // axis-aligned rectangle, in whatever vertex order the mesh built it.
+            auto rectangle = [&](std::size_t first, QuadCorners& out) {
+                Vector2 lo = v[first].position, hi = v[first].position;
+                for (std::size_t k = 1; k < 4; ++k) {
+                    lo = glm::min(lo, v[first + k].position);
+                    hi = glm::max(hi, v[first + k].position);
+                }
+                // Cuts are computed in floats: corners agree to a small tolerance, not exactly.
+                constexpr float kSame = 1e-3f;
+                auto same = [](float a, float b) { return std::abs(a - b) <= kSame; };
+                if (same(lo.x, hi.x) || same(lo.y, hi.y)) {  // empty (a rect not laid out yet): drawn as nothing
+                    out.bl = out.tr = &v[first];
+                    return true;
+                }
+                int cornerMask = 0;
+                for (std::size_t k = 0; k < 4; ++k) {
+                    const Vector2 p = v[first + k].position;
+                    const bool left = same(p.x, lo.x), right = same(p.x, hi.x), bottom = same(p.y, lo.y),
+                               top = same(p.y, hi.y);
+                    if (!((left || right) && (bottom || top))) return false;
+                    if (left && bottom) out.bl = &v[first + k];
+                    if (right && top) out.tr = &v[first + k];
+                    cornerMask |= (left ? 1 : 2) << (bottom ? 0 : 2);
+                }
+                return cornerMask == 0b1111 && out.bl && out.tr;
+            };
             bool quads = v.size() % 4 == 0;
-            for (std::size_t i = 0; quads && i < v.size(); i += 4) {
-                quads = v[i].position.x == v[i + 1].position.x &&
-                        v[i + 1].position.y == v[i + 2].position.y &&
-                        v[i + 2].position.x == v[i + 3].position.x && v[i + 3].position.y == v[i].position.y;
-            }
+            std::vector<QuadCorners>& corners = s.worldCorners;
+            corners.assign(v.size() / 4, QuadCorners{});
+            for (std::size_t i = 0; quads && i < v.size(); i += 4) quads = rectangle(i, corners[i / 4]);
             if (!quads) {
-                // World canvases are drawn as world quads; a radial cut is not made of rectangles.
+                // A radial cut is not made of rectangles.
                 if (s.reportedNotQuads.insert(item.graphic).second) {
                     Log::Warning("ui: " + item.graphic->gameObject()->Path() +
                                  " on a world canvas is not made of rectangles and is not drawn");
@@ -192,12 +224,10 @@ void UiSystem::DrawWorldCanvases(render::Renderer& renderer) {
             }
             const Matrix4x4& m = item.graphic->gameObject()->transform().localToWorldMatrix();
             // Quads in mesh order: the order of the index list is what puts copies behind.
-            std::vector<std::size_t> order;
-            for (std::size_t k = 0; k < mesh.indices().size(); k += 6)
-                order.push_back(mesh.indices()[k] / 4 * 4);
-            for (std::size_t first : order) {
-                const UiVertex& bl = v[first];
-                const UiVertex& tr = v[first + 2];
+            for (std::size_t k = 0; k < mesh.indices().size(); k += 6) {
+                const QuadCorners& c = corners[mesh.indices()[k] / 4];
+                const UiVertex& bl = *c.bl;
+                const UiVertex& tr = *c.tr;
                 Vector2 size = tr.position - bl.position;
                 if (size.x == 0.0f || size.y == 0.0f) continue;
                 Vector2 center = (tr.position + bl.position) * 0.5f;
@@ -215,7 +245,8 @@ void UiSystem::DrawWorldCanvases(render::Renderer& renderer) {
 
 void UiSystem::Install() {
     SystemState& s = State();
-    if (s.screenSubmitter != 0) return;
+    if (s.screenSubmitter != 0 && render::RenderSystem::HasSubmitter(s.screenSubmitter)) return;
+    Uninstall();  // a reset of the render system dropped one or both
     s.screenSubmitter = render::RenderSystem::AddSubmitter(render::RenderSystem::kOrderScreenUI,
                                                            [](render::FrameContext& frame) {
                                                                SetScreenSize(Vector2(frame.screenSize));

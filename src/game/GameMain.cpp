@@ -12,6 +12,9 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "host/HostEnvironment.h"
 #include "game/data/DataManager.h"
 #include "game/framework/ResourcesManager.h"
 
@@ -21,20 +24,32 @@ volatile std::sig_atomic_t stopRequested = 0;
 
 void OnStopSignal(int) { stopRequested = 1; }
 
-// Opens the content package, then the state hub and its tables.
+// Opens the content package, then the state hub and its tables, and shows
+// how far it got on the loading bar of the start scene.
 class GameBoot : public engine::Component {
     MUSTER_COMPONENT(GameBoot)
 
   protected:
     void Start() override {
         engine::Log::Info("vok opening the content package " + ResourcesManager::PackageFile().string());
-        ResourcesManager::GetInstance().LoadAssetBundle([] {
+        engine::Ref<GameBoot> self(this);
+        ResourcesManager::GetInstance().LoadAssetBundle([self] {
             DataManager& dm = DataManager::GetInstance();
             dm.LoadingJson();
             engine::Log::Info("vok loaded " + std::to_string(dm.GetStageData().size()) + " stages and " +
                               std::to_string(dm.GetRoleData().size()) + " fighters; stage " +
                               std::to_string(dm.ud.currentStage) + ", gold " + std::to_string(dm.ud.gold));
+            if (GameBoot* boot = self.Get()) boot->ShowProgress(1.0f);
         });
+    }
+
+  private:
+    void ShowProgress(float share) {
+        if (auto* bar = engine::GameObject::Find("Canvas/loadingNode/bar/progress"))
+            if (auto* image = bar->GetComponent<engine::ui::Image>()) image->SetFillAmount(share);
+        if (auto* label = engine::GameObject::Find("Canvas/loadingNode/loadingPercent"))
+            if (auto* text = label->GetComponent<engine::ui::Text>())
+                text->SetText(std::to_string(static_cast<int>(share * 100.0f + 0.5f)) + "%");
     }
 };
 
@@ -53,6 +68,9 @@ int RunGame(const engine::AppOptions& options, const std::filesystem::path& data
 
     engine::App app;
     if (!app.Init(appOptions)) return 1;  // the app logged the one line saying why
+    host::HostEnvironment::SetEditor(options.editor);
+    const glm::ivec2 screen = app.DrawableSize();
+    host::HostEnvironment::SetScreenSize(screen.x, screen.y);
     if (options.scene)
         engine::SceneManager::LoadScene(*options.scene);
     else

@@ -95,13 +95,6 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             }
             o.width = w;
             o.height = h;
-        } else if (a == "--run-mode") {
-            if (!value(v)) break;
-            if (v != "Debug" && v != "Release") {
-                result.error = "--run-mode takes Debug or Release, got '" + v + "'";
-                break;
-            }
-            o.runMode = v;
         } else {
             result.error = "unknown option '" + a + "'";
             break;

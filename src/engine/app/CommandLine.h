@@ -19,7 +19,6 @@ struct AppOptions {
     std::optional<std::string> script;
     std::optional<std::string> scene;     // built-in scene to open instead of the game's start
 
-    std::optional<std::string> runMode;  // "Debug" or "Release"
     bool development = false;
     bool editor = false;
     bool help = false;

@@ -47,7 +47,6 @@ TEST(CommandLine, RejectsBadInputWithAReason) {
         {{"--frames", "-3"}, "--frames"},
         {{"--frames", "12x"}, "--frames"},
         {{"--utc", "yesterday"}, "--utc"},
-        {{"--run-mode", "Fast"}, "--run-mode"},
         {{"--size", "540"}, "--size"},
         {{"--size", "0x960"}, "--size"},
         {{"--size", "540x-1"}, "--size"},

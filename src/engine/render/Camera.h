@@ -6,18 +6,16 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/math/Ray.h"
+
 namespace engine::render {
 
 // Conventions, shared by the whole renderer:
 //  - World axes: +X right, +Y up, +Z forward (left-handed, as the game's content is authored). A camera
 //    looks along its local +Z; an identity rotation looks down world +Z with +X to the right of the screen.
 //  - Screen points are in pixels with the origin at the bottom-left corner, y up.
-struct Ray {
-    glm::vec3 origin{0.0f};
-    glm::vec3 direction{0.0f, 0.0f, 1.0f};  // unit length
-
-    glm::vec3 GetPoint(float distance) const { return origin + direction * distance; }
-};
+// One ray type for the whole engine: the camera's rays go straight to the physics.
+using Ray = engine::Ray;
 
 struct Camera {
     glm::vec3 position{0.0f};

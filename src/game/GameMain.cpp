@@ -16,6 +16,7 @@
 #include "engine/ui/Text.h"
 #include "host/HostEnvironment.h"
 #include "game/data/DataManager.h"
+#include "game/framework/DebugNode.h"
 #include "game/framework/ResourcesManager.h"
 
 namespace {
@@ -54,7 +55,9 @@ class GameBoot : public engine::Component {
 };
 
 void StartGame() {
+    DebugNode::RegisterComponent();
     engine::SceneManager::LoadScene("StartScene");
+    DebugNode::CreateIfDevelopment();  // the on-screen log of development runs
     if (engine::Scene* scene = engine::SceneManager::GetActiveScene())
         engine::GameObject::Create("GameBoot", *scene)->AddComponent<GameBoot>();
 }

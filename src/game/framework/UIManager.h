@@ -78,14 +78,18 @@ class UIManager {
         static_assert(PushablePage<T>,
                       "vok error page: the page class doesn't have static GetPrefabPath method! Give it "
                       "`static std::string GetPrefabPath()` returning its template path");
-        return static_cast<T*>(PushPageOfClass([] { return std::string(T::GetPrefabPath()); },
-                                               [](engine::GameObject& root) -> UIPage* {
-                                                   if (T* own = root.GetComponent<T>()) return own;
-                                                   T* page = root.AddComponent<T>();
-                                                   BindingFields<T>(page, &root);
-                                                   return page;
-                                               },
-                                               animationType, data));
+        if constexpr (PushablePage<T>) {
+            return static_cast<T*>(PushPageOfClass([] { return std::string(T::GetPrefabPath()); },
+                                                   [](engine::GameObject& root) -> UIPage* {
+                                                       if (T* own = root.GetComponent<T>()) return own;
+                                                       T* page = root.AddComponent<T>();
+                                                       BindingFields<T>(page, &root);
+                                                       return page;
+                                                   },
+                                                   animationType, data));
+        } else {
+            return nullptr;  // the assertion above has already failed the build
+        }
     }
     // Closes the named page, or the top page without a name. The page leaves the stack (and its PopPage
     // listeners are told) when its object is destroyed: at once with None, after the scale-out with Scale.

@@ -264,9 +264,12 @@ void UIManager::PopPage(const std::optional<std::string>& pageName, AnimationTyp
     if (GameObject* backdrop = child->GetChild(0)) backdrop->SetActive(false);
     // The page stays on the stack while it shrinks; a tween whose object is destroyed meanwhile dies
     // with it, and so does the finishing step.
+    // Only the instance that started the animation finishes it (tests drop instances between cases).
+    const int startedBy = generation;
     engine::Tweens::Scale(*child, engine::Vector3(0.0f), scaleAnimationTime)
-        .OnComplete(
-            [this, childRef, pageRef, sceneName, name] { FinishPop(childRef, pageRef, sceneName, name); });
+        .OnComplete([childRef, pageRef, sceneName, name, startedBy] {
+            if (startedBy == generation && instance) instance->FinishPop(childRef, pageRef, sceneName, name);
+        });
 }
 
 void UIManager::FinishPop(const Ref<GameObject>& child, const Ref<UIPage>& page, const std::string& sceneName,

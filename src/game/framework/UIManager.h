@@ -177,4 +177,6 @@ class UIManager {
     std::array<int, 3> sceneSubscriptions{};
 
     static inline std::unique_ptr<UIManager> instance;
+    // Bumped by ResetForTests, so animations of a dropped instance do not reach the next one.
+    static inline int generation = 0;
 };

@@ -17,6 +17,7 @@
 #include "host/HostEnvironment.h"
 #include "game/data/DataManager.h"
 #include "game/framework/DebugNode.h"
+#include "game/framework/FrameworkComponents.h"
 #include "game/framework/ResourcesManager.h"
 
 namespace {
@@ -55,6 +56,7 @@ class GameBoot : public engine::Component {
 };
 
 void StartGame() {
+    RegisterFrameworkComponents();
     DebugNode::RegisterComponent();
     engine::SceneManager::LoadScene("StartScene");
     DebugNode::CreateIfDevelopment();  // the on-screen log of development runs

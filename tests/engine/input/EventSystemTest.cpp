@@ -141,10 +141,11 @@ TEST_F(PointerTest, ObjectDestroyedDuringAPressGetsNothingMore) {
 
     // Destroyed by other code between press and release, while hovered.
     Journal().clear();
-    Pointer(TouchPhase::Began, ScreenOf(*c));
+    const glm::vec2 atC = ScreenOf(*c);
+    Pointer(TouchPhase::Began, atC);
     engine::Object::Destroy(c);
     game->Frames(1);
-    Pointer(TouchPhase::Ended, ScreenOf(*c));
+    Pointer(TouchPhase::Ended, atC);
     EXPECT_EQ(Events({".Down", ".Up", ".Click"}), (Lines{"C.Down"}));
     // The pointer still works on what is left.
     Journal().clear();

@@ -18,6 +18,7 @@
 #include "game/data/DataManager.h"
 #include "game/framework/DebugNode.h"
 #include "game/framework/FrameworkComponents.h"
+#include "game/framework/GameCommon.h"
 #include "game/framework/ResourcesManager.h"
 
 namespace {
@@ -40,7 +41,7 @@ class GameBoot : public engine::Component {
             dm.LoadingJson();
             engine::Log::Info("vok loaded " + std::to_string(dm.GetStageData().size()) + " stages and " +
                               std::to_string(dm.GetRoleData().size()) + " fighters; stage " +
-                              std::to_string(dm.ud.currentStage) + ", gold " + std::to_string(dm.ud.gold));
+                              std::to_string(dm.ud.currentStage) + ", gold " + GameCommon::GetShowStr(dm.ud.gold));
             if (GameBoot* boot = self.Get()) boot->ShowProgress(1.0f);
         });
     }

@@ -22,6 +22,7 @@
 #include "game/data/SettingType.h"
 #include "game/framework/AlwaysAdHere.h"
 #include "game/framework/EventManager.h"
+#include "game/framework/ResourcesManager.h"
 #include "game/framework/UIManager.h"
 #include "game/framework/Util.h"
 #include "harness/GameHarness.h"
@@ -57,6 +58,9 @@ class AlwaysAdHereFixture : public ::testing::Test {
         host::HostEnvironment::ResetForTests();
         host::HostActivity::ResetForTests();
         sdk::ReviewManager::ResetForTests();
+        engine::Assets::Shutdown();
+        engine::Assets::UnmountPackage();
+        ResourcesManager::ResetForTests();
     }
 
     // Places the service object as the first scene's template would; its Awake runs at once.

@@ -120,16 +120,31 @@ TEST_F(AlwaysAdHereTest, BackgroundLoadFillsTheCacheInALaterFrameAndKeepsAnEarli
     EXPECT_EQ(audio.audioDic.at("Audio/Music/Music.mp3"), nullptr);
 }
 
-TEST_F(AlwaysAdHereTest, PreloadNeedsTheServiceObjectAndSkipsAHeldPath) {
-    {
-        LogCapture capture;
-        GameCommon::PreLoadAudio("Audio/click.wav");
-        EXPECT_TRUE(capture.Contains(LogLevel::Warning, "Audio/click.wav"));
-    }
+TEST_F(AlwaysAdHereTest, PreloadPutsThePackageClipUnderThePathAsGiven) {
+    const audio_test::Bytes wav = audio_test::MakeWav({});
+    ASSERT_TRUE(engine::Assets::MountPackage(builtin.Zip(
+        "indata", {{"Assets/AssetsPackage/Audio/boom.wav", std::string(wav.begin(), wav.end())}})));
     AlwaysAdHere& audio = MakeService();
-    audio.AddAudio("Audio/click.wav", nullptr);
-    GameCommon::PreLoadAudio("Audio/click.wav");
+    LogCapture capture;
+    GameCommon::PreLoadAudio("Audio/boom.wav");
+    EXPECT_FALSE(audio.IsHaveAudio("Audio/boom.wav"));
+    game.Frames(3);
+
+    ASSERT_TRUE(audio.IsHaveAudio("Audio/boom.wav"));
+    ASSERT_NE(audio.audioDic.at("Audio/boom.wav"), nullptr);
+    EXPECT_EQ(audio.audioDic.at("Audio/boom.wav")->Path(), "Assets/AssetsPackage/Audio/boom.wav");
+    EXPECT_TRUE(capture.Contains(LogLevel::Info, "vok load:Audio/boom.wav succeed"));
     EXPECT_EQ(audio.RunningTaskCount(), 0);
+
+    // A held path starts nothing.
+    GameCommon::PreLoadAudio("Audio/boom.wav");
+    EXPECT_EQ(audio.RunningTaskCount(), 0);
+}
+
+TEST_F(AlwaysAdHereTest, PreloadWithoutTheServiceObjectIsLogged) {
+    LogCapture capture;
+    GameCommon::PreLoadAudio("Audio/click.wav");
+    EXPECT_TRUE(capture.Contains(LogLevel::Warning, "no audio service object to hold Audio/click.wav"));
 }
 
 // ---- music ----

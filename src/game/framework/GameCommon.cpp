@@ -5,7 +5,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <utility>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/core/Task.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -13,9 +18,20 @@
 #include "engine/core/Time.h"
 #include "game/battle/Role.h"
 #include "game/data/DataManager.h"
+#include "game/framework/AlwaysAdHere.h"
 #include "game/framework/ResourcesManager.h"
 
 namespace {
+
+// Owned by the audio service object, so it ends (and touches nothing) when that object goes.
+engine::Task PreLoadAudioTask(AlwaysAdHere* service, std::string path) {
+    auto loaded = std::make_shared<std::optional<std::shared_ptr<engine::AudioClip>>>();
+    ResourcesManager::GetInstance().GetResourcesAsync<engine::AudioClip>(
+        path, [loaded](std::shared_ptr<engine::AudioClip> clip) { *loaded = std::move(clip); });
+    co_await engine::WaitUntil([loaded] { return loaded->has_value(); });
+    service->AddAudio(path, **loaded);
+    engine::Log::Info("vok load:" + path + " succeed");
+}
 
 struct SuffixBand {
     double below;    // first value that no longer belongs to the band
@@ -181,4 +197,14 @@ void GameCommon::InitScene() {
         return;
     }
     scenery->Instantiate(sceneNode);
+}
+
+void GameCommon::PreLoadAudio(const std::string& path) {
+    AlwaysAdHere* service = AlwaysAdHere::GetInstance();
+    if (service == nullptr) {
+        engine::Log::Warning("vok PreLoadAudio: no audio service object to hold " + path);
+        return;
+    }
+    if (service->IsHaveAudio(path)) return;
+    service->StartTask(PreLoadAudioTask(service, path));
 }

@@ -41,6 +41,10 @@ class GameCommon {
     // Replaces the children of "SceneNode" with one instance of the current stage's scenery.
     static void InitScene();
 
+    // Loads the package clip at `path` in the background into the audio service's cache, under `path`
+    // as given; nothing when the cache holds it already. Without the service object: a log line.
+    static void PreLoadAudio(const std::string& path);
+
     // The double's default text: shortest digits that read back the same, positional for
     // exponents -5 to 14, else "1.5E+20" / "1E-07" ("Infinity", "NaN" for the rest).
     static std::string DefaultText(double value);

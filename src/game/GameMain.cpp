@@ -16,6 +16,7 @@
 #include "engine/ui/Text.h"
 #include "host/HostEnvironment.h"
 #include "game/data/DataManager.h"
+#include "game/framework/AlwaysAdHere.h"
 #include "game/framework/DebugNode.h"
 #include "game/framework/FrameworkComponents.h"
 #include "game/framework/GameCommon.h"
@@ -43,6 +44,7 @@ class GameBoot : public engine::Component {
                               std::to_string(dm.GetRoleData().size()) + " fighters; stage " +
                               std::to_string(dm.ud.currentStage) + ", gold " + GameCommon::GetShowStr(dm.ud.gold));
             if (GameBoot* boot = self.Get()) boot->ShowProgress(1.0f);
+            if (AlwaysAdHere* service = AlwaysAdHere::GetInstance()) service->ResumeMusic(AlwaysAdHere::kMusicPath);
         });
     }
 
@@ -58,6 +60,7 @@ class GameBoot : public engine::Component {
 
 void StartGame() {
     RegisterFrameworkComponents();
+    RegisterAlwaysAdHere();
     DebugNode::RegisterComponent();
     engine::SceneManager::LoadScene("StartScene");
     DebugNode::CreateIfDevelopment();  // the on-screen log of development runs

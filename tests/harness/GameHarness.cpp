@@ -26,6 +26,7 @@ void HeadlessHost::StepFrame() {
     monotonic.Advance(dt);
     wall.Advance(dt);
     engine::Runtime::Tick(dt);
+    engine::AudioSystem::Device().Update(dt);
     engine::render::RenderSystem::RenderFrame(screen);
     // As in headless runs of the game: a background load completes in the next frame.
     engine::Assets::WaitForBackgroundWork();

@@ -211,9 +211,9 @@ detail::WaitAwaiter Task::promise_type::await_transform(WaitRealSeconds wait) {
     return {this, std::move(condition)};
 }
 
-detail::WaitAwaiter Task::promise_type::await_transform(WaitUntil wait) {
+detail::WaitAwaiter Task::promise_type::await_transform(const WaitUntil& wait) {
     auto condition = detail::MakeCondition(detail::WaitCondition::Kind::Predicate);
-    condition.predicate = std::move(wait.condition);
+    condition.predicate = wait.condition;
     return {this, std::move(condition)};
 }
 

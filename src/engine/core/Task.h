@@ -3,7 +3,7 @@
 //   co_await NextFrame();                  the next frame's task pass
 //   co_await WaitSeconds(s);               s seconds of game time (stands still while paused)
 //   co_await WaitRealSeconds(s);           s seconds of real time
-//   co_await WaitUntil([] { return ...; }); checked once per task pass
+//   WaitUntil ready([] { return ...; }); co_await ready;   checked once per task pass (named: see below)
 //   co_await operation;                    a std::shared_ptr<AsyncOperation> (or derived) is done
 //   co_await OtherTask();                  runs a nested task to its end
 // Every wait resumes in a later frame than the one it began in, during that
@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <type_traits>
 #include <memory>
 
 #include "engine/core/AsyncOperation.h"
@@ -41,7 +42,9 @@ struct WaitRealSeconds {
 };
 
 struct WaitUntil {
-    explicit WaitUntil(std::function<bool()> condition) : condition(std::move(condition)) {}
+    template <class Condition>
+    requires std::is_invocable_r_v<bool, Condition&>
+    explicit WaitUntil(Condition&& condition) : condition(std::forward<Condition>(condition)) {}
     std::function<bool()> condition;
 };
 
@@ -127,7 +130,11 @@ struct Task::promise_type {
     detail::WaitAwaiter await_transform(NextFrame);
     detail::WaitAwaiter await_transform(WaitSeconds wait);
     detail::WaitAwaiter await_transform(WaitRealSeconds wait);
-    detail::WaitAwaiter await_transform(WaitUntil wait);
+    // g++ 12 destroys a temporary in a co_await operand twice, which releases a condition's captures
+    // twice: name the condition first (WaitUntil ready(...); co_await ready;). The temporary form does
+    // not compile.
+    detail::WaitAwaiter await_transform(const WaitUntil& wait);
+    detail::WaitAwaiter await_transform(WaitUntil&& wait) = delete;
     detail::WaitAwaiter await_transform(std::shared_ptr<AsyncOperation> operation);
     template <class Operation>
     requires(std::derived_from<Operation, AsyncOperation> &&

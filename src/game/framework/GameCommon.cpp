@@ -28,7 +28,9 @@ engine::Task PreLoadAudioTask(AlwaysAdHere* service, std::string path) {
     auto loaded = std::make_shared<std::optional<std::shared_ptr<engine::AudioClip>>>();
     ResourcesManager::GetInstance().GetResourcesAsync<engine::AudioClip>(
         path, [loaded](std::shared_ptr<engine::AudioClip> clip) { *loaded = std::move(clip); });
-    co_await engine::WaitUntil([loaded] { return loaded->has_value(); });
+    // A named awaitable: g++ 12 destroys temporaries of a co_await operand twice.
+    engine::WaitUntil ready([loaded] { return loaded->has_value(); });
+    co_await ready;
     service->AddAudio(path, **loaded);
     engine::Log::Info("vok load:" + path + " succeed");
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <thread>
 
 #include "CoreTestSupport.h"
@@ -159,10 +161,11 @@ TEST_F(Tasks, WaitUntilChecksItsConditionOncePerFrame) {
     int checks = 0;
     bool open = false;
     runner->StartTask([](int* checks, bool* open) -> Task {
-        co_await WaitUntil([checks, open] {
+        WaitUntil opened([checks, open] {
             ++*checks;
             return *open;
         });
+        co_await opened;
         Note("condition met");
     }(&checks, &open));
     Frames(3);
@@ -170,6 +173,39 @@ TEST_F(Tasks, WaitUntilChecksItsConditionOncePerFrame) {
     open = true;
     Frames(1);
     EXPECT_EQ(JournalWith("condition met").size(), 1u);
+}
+
+TEST_F(Tasks, AWaitConditionKeepsWhatItCapturesExactlyOnce) {
+    // A condition's captures are released exactly once (a temporary condition inside the co_await
+    // would be destroyed twice by g++ 12, so that form does not compile).
+    auto token = std::make_shared<int>(7);
+    std::weak_ptr<int> watch = token;
+    runner->StartTask([](std::shared_ptr<int> held) -> Task {
+        WaitUntil eight([held] { return *held == 8; });
+        co_await eight;
+        Note("condition met");
+    }(token));
+    Frames(1);
+    EXPECT_GE(token.use_count(), 3) << "ours, the task's, and the condition's copy";
+    *token = 8;
+    Frames(2);
+    EXPECT_EQ(JournalWith("condition met").size(), 1u);
+    EXPECT_EQ(token.use_count(), 1);
+    token.reset();
+    EXPECT_TRUE(watch.expired());
+}
+
+TEST_F(Tasks, AnAwaitedOperationIsReleasedExactlyOnce) {
+    auto operation = std::make_shared<AsyncOperation>();
+    runner->StartTask([](std::weak_ptr<AsyncOperation> weak) -> Task {
+        co_await weak.lock();  // a temporary shared pointer in the co_await
+        Note("operation done");
+    }(operation));
+    Frames(1);
+    operation->Complete();
+    Frames(2);
+    EXPECT_EQ(JournalWith("operation done").size(), 1u);
+    EXPECT_EQ(operation.use_count(), 1);
 }
 
 TEST_F(Tasks, EndingTheOwnerFreesTheFrameWithoutResumingIt) {

@@ -102,3 +102,23 @@ add_custom_command(OUTPUT ${_sound_outputs}
   VERBATIM)
 add_custom_target(muster_sounds DEPENDS ${_sound_outputs})
 add_dependencies(muster_content muster_sounds)
+
+# ---- generated fighter models ------------------------------------------------
+# tools/modelgen builds the fighter templates and their shared animation
+# controller from primitives straight into the package folder.
+add_executable(modelgen tools/modelgen/main.cpp)
+target_link_libraries(modelgen PRIVATE nlohmann_json::nlohmann_json muster_warnings)
+
+set(_model_outputs ${MUSTER_PACKAGE_ROOT}/Models/Fighter.controller.json)
+foreach(_line 100 200)
+  foreach(_level RANGE 1 10)
+    math(EXPR _id "${_line} + ${_level}")
+    list(APPEND _model_outputs ${MUSTER_PACKAGE_ROOT}/Models/Role${_id}.json)
+  endforeach()
+endforeach()
+add_custom_command(OUTPUT ${_model_outputs}
+  COMMAND modelgen ${MUSTER_PACKAGE_ROOT}
+  DEPENDS modelgen
+  COMMENT "modelgen: writing the fighter models"
+  VERBATIM)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/indata APPEND DEPENDS ${_model_outputs})

@@ -1,0 +1,192 @@
+// The built fighter models: every model named by either fighter table loads from the package without
+// a logged complaint and holds every object the battle code looks up by path.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/anim/Animator.h"
+#include "engine/anim/AnimatorController.h"
+#include "engine/app/EngineModules.h"
+#include "engine/assets/Assets.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Prefab.h"
+#include "engine/render/components/MeshRenderer.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "game/data/ExcelManager.h"
+#include "game/data/RoleData.h"
+
+using engine::GameObject;
+using engine::LogCapture;
+using engine::LogLevel;
+
+namespace {
+
+const char* const kRequiredPaths[] = {"model",
+                                      "model/body",
+                                      "model/team",
+                                      "beatPos",
+                                      "Canvas",
+                                      "Canvas/life",
+                                      "Canvas/life/bg",
+                                      "Canvas/life/bg/lifebgRed",
+                                      "Canvas/life/bg/lifebgBlue",
+                                      "Canvas/life/redLife",
+                                      "Canvas/life/blueLife"};
+
+// The Animator loads this itself when a fighter wakes, so the test loads it the same way.
+const char* const kControllerPath = "Assets/AssetsPackage/Models/Fighter.controller.json";
+
+const char* const kWeaponPath =
+    "model/shooter_Reference/shooter_Hips/shooter_Spine/shooter_Spine1/shooter_Spine2/shooter_RightShoulder/"
+    "shooter_RightArm/shooter_RightForeArm/shooter_RightHand/Weapons";
+
+class FighterModelsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        engine::InstallEngineModules();
+        engine::AnimatorController::ClearCache();
+        ASSERT_TRUE(engine::Assets::MountPackage(std::filesystem::path(MUSTER_BUILD_DIR) / "indata"));
+    }
+    void TearDown() override {
+        engine::AnimatorController::ClearCache();
+        engine::Assets::UnmountPackage();
+    }
+
+    // The rows of one fighter table as the game reads them from the package.
+    static std::vector<RoleData> Rows(const std::string& table) {
+        TableMap<RoleData> rows;
+        auto bytes = engine::Assets::ReadPackage("Assets/AssetsPackage/Bin/" + table);
+        EXPECT_TRUE(bytes) << table << " is not in the package";
+        if (bytes) ExcelManager::ReadDataBin<RoleData>(*bytes, rows, table);
+        std::vector<RoleData> list;
+        for (auto& [id, row] : rows) list.push_back(row);
+        return list;
+    }
+};
+
+std::string Describe(const LogCapture& log) {
+    std::string text;
+    for (const auto& record : log.Records()) text += record.text + "\n";
+    return text;
+}
+
+}  // namespace
+
+TEST_F(FighterModelsTest, EveryTableModelLoadsWithEveryPathTheBattleLooksUp) {
+    int checked = 0;
+    for (const char* table : {"RoleData101.bytes", "RoleData103.bytes"}) {
+        const auto rows = Rows(table);
+        ASSERT_GE(rows.size(), 20u) << table;
+        for (const RoleData& row : rows) {
+            SCOPED_TRACE(std::string(table) + " fighter " + std::to_string(row.ID) + " " + row.model);
+            LogCapture log;
+            auto prefab =
+                engine::Assets::LoadFromPackage<engine::Prefab>("Assets/AssetsPackage/" + row.model);
+            ASSERT_TRUE(prefab);
+            EXPECT_EQ(log.Count(LogLevel::Warning) + log.Count(LogLevel::Error), 0) << Describe(log);
+            const GameObject& root = prefab->root();
+            EXPECT_EQ(root.name(), "Role" + std::to_string(row.ID));
+
+            auto* animator = root.GetComponent<engine::Animator>();
+            ASSERT_NE(animator, nullptr);
+            EXPECT_EQ(animator->controllerPath(), kControllerPath);
+
+            for (const char* path : kRequiredPaths) EXPECT_NE(root.FindByPath(path), nullptr) << path;
+            GameObject* body = root.FindByPath("model/body");
+            ASSERT_NE(body, nullptr);
+            auto* renderer = body->GetComponent<engine::MeshRenderer>();
+            ASSERT_NE(renderer, nullptr);
+            EXPECT_TRUE(renderer->material().HasProperty("_hit"));
+            EXPECT_EQ(renderer->GetFloat("_hit", -1.0f), 0.0f);
+
+            GameObject* canvas = root.FindByPath("Canvas");
+            ASSERT_NE(canvas, nullptr);
+            auto* canvasComponent = canvas->GetComponent<engine::ui::Canvas>();
+            ASSERT_NE(canvasComponent, nullptr);
+            EXPECT_EQ(canvasComponent->renderMode, engine::ui::RenderMode::WorldSpace);
+            for (const char* bar : {"Canvas/life/redLife", "Canvas/life/blueLife"}) {
+                GameObject* fill = root.FindByPath(bar);
+                ASSERT_NE(fill, nullptr) << bar;
+                auto* image = fill->GetComponent<engine::ui::Image>();
+                ASSERT_NE(image, nullptr) << bar;
+                EXPECT_EQ(image->fillMethod(), engine::ui::FillMethod::Horizontal) << bar;
+            }
+
+            if (row.type == 2) {
+                EXPECT_NE(root.FindByPath(kWeaponPath), nullptr);
+                ASSERT_FALSE(row.bulletRes.empty());
+                GameObject* bullet = root.FindByPath(row.bulletRes);
+                ASSERT_NE(bullet, nullptr) << row.bulletRes;
+                EXPECT_FALSE(bullet->activeSelf()) << "the projectile template must start hidden";
+            } else {
+                EXPECT_EQ(root.FindByPath(kWeaponPath), nullptr);
+            }
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 40);
+}
+
+TEST_F(FighterModelsTest, HigherLevelsAreLargerAndWearTheirGear) {
+    for (int line : {100, 200}) {
+        float previous = 0.0f;
+        for (int level = 1; level <= 10; ++level) {
+            const std::string id = std::to_string(line + level);
+            SCOPED_TRACE("fighter " + id);
+            auto prefab = engine::Assets::LoadFromPackage<engine::Prefab>("Assets/AssetsPackage/Models/Role" +
+                                                                          id + ".json");
+            ASSERT_TRUE(prefab);
+            GameObject* model = prefab->root().FindByPath("model");
+            ASSERT_NE(model, nullptr);
+            const float size = model->transform().localScale().y;
+            EXPECT_GT(size, previous);
+            previous = size;
+            EXPECT_EQ(model->FindChild("crest") != nullptr, level >= 4);
+            EXPECT_EQ(model->FindChild("crown") != nullptr, level >= 8);
+        }
+    }
+}
+
+TEST_F(FighterModelsTest, TheSharedControllerHasTheTriggersStatesAndAttackEvents) {
+    LogCapture log;
+    auto controller = engine::AnimatorController::Load(kControllerPath);
+    ASSERT_TRUE(controller);
+    EXPECT_EQ(log.Count(LogLevel::Warning) + log.Count(LogLevel::Error), 0) << Describe(log);
+
+    for (const char* trigger : {"idle", "move", "attack", "die", "win"}) {
+        EXPECT_GE(controller->FindTrigger(trigger), 0) << trigger;
+        const int state = controller->FindState(trigger);
+        ASSERT_GE(state, 0) << trigger;
+        // Each trigger must lead to its state from anywhere, the dead included.
+        bool reaches = false;
+        for (const auto& t : controller->transitions())
+            reaches =
+                reaches || (t.from == -1 && t.to == state && t.trigger == controller->FindTrigger(trigger));
+        EXPECT_TRUE(reaches) << trigger;
+    }
+    EXPECT_EQ(controller->states()[controller->defaultState()].name, "idle");
+
+    const auto& attack = controller->states()[controller->FindState("attack")].clip;
+    EXPECT_FALSE(attack.loop);
+    ASSERT_EQ(attack.events.size(), 2u);
+    EXPECT_EQ(attack.events[0].function, "AttackEvent");
+    EXPECT_GT(attack.events[0].time, 0.0f);
+    EXPECT_LT(attack.events[0].time, attack.length);
+    EXPECT_EQ(attack.events[1].function, "AttackAnimationOver");
+    EXPECT_FLOAT_EQ(attack.events[1].time, attack.length);
+
+    // The attack returns to idle on its own once it has played.
+    bool backToIdle = false;
+    for (const auto& t : controller->transitions())
+        backToIdle = backToIdle || (t.from == controller->FindState("attack") &&
+                                    t.to == controller->FindState("idle") && t.exitTime && t.trigger == -1);
+    EXPECT_TRUE(backToIdle);
+    EXPECT_FALSE(controller->states()[controller->FindState("die")].clip.loop);
+    EXPECT_TRUE(controller->states()[controller->FindState("move")].clip.loop);
+    EXPECT_TRUE(controller->states()[controller->FindState("win")].clip.loop);
+}

@@ -60,6 +60,7 @@ class GameBoot : public engine::Component {
 
 void StartGame() {
     RegisterFrameworkComponents();
+    InstallFrameworkLoaders();
     RegisterAlwaysAdHere();
     DebugNode::RegisterComponent();
     engine::SceneManager::LoadScene("StartScene");

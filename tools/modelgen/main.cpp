@@ -68,7 +68,7 @@ Rgb MetalColor(int level) {
 }
 
 // The Animator loads its controller by full package path: the engine has no package prefix of its own.
-const char* const kControllerPath = "Assets/AssetsPackage/Models/Fighter.controller.json";
+const char* const kControllerPath = "Models/Fighter.controller.json";
 
 const Rgb kSkin{0.96f, 0.78f, 0.62f};
 const Rgb kTeamBlue{0.2f, 0.45f, 0.95f};

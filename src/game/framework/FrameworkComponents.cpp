@@ -1,5 +1,8 @@
 #include "game/framework/FrameworkComponents.h"
 
+#include "engine/anim/AnimatorController.h"
+#include "game/framework/ResourcesManager.h"
+
 #include <string>
 
 #include "engine/core/ComponentRegistry.h"
@@ -45,4 +48,10 @@ void RegisterFrameworkComponents() {
         [](LanguageLocalization& label, const nlohmann::json& fields, engine::PrefabReadContext& context) {
             context.Read(fields, "key", label.key);
         });
+}
+
+void InstallFrameworkLoaders() {
+    engine::AnimatorController::SetLoader([](std::string_view path) {
+        return ResourcesManager::GetInstance().GetResources<engine::AnimatorController>(std::string(path));
+    });
 }

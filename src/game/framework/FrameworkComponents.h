@@ -4,3 +4,7 @@
 #pragma once
 
 void RegisterFrameworkComponents();
+
+// Animator controllers named by templates ("Models/Fighter.controller.json") are content-package paths,
+// loaded through ResourcesManager like every other model asset. Start-up calls it once.
+void InstallFrameworkLoaders();

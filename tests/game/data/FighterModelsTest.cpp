@@ -2,6 +2,8 @@
 // a logged complaint and holds every object the battle code looks up by path.
 #include <gtest/gtest.h>
 
+#include "game/framework/FrameworkComponents.h"
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -38,8 +40,9 @@ const char* const kRequiredPaths[] = {"model",
                                       "Canvas/life/redLife",
                                       "Canvas/life/blueLife"};
 
-// The Animator loads this itself when a fighter wakes, so the test loads it the same way.
-const char* const kControllerPath = "Assets/AssetsPackage/Models/Fighter.controller.json";
+// The Animator loads this itself when a fighter wakes, through the game's loader, so the test loads it
+// the same way.
+const char* const kControllerPath = "Models/Fighter.controller.json";
 
 const char* const kWeaponPath =
     "model/shooter_Reference/shooter_Hips/shooter_Spine/shooter_Spine1/shooter_Spine2/shooter_RightShoulder/"
@@ -49,6 +52,7 @@ class FighterModelsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         engine::InstallEngineModules();
+        InstallFrameworkLoaders();
         engine::AnimatorController::ClearCache();
         ASSERT_TRUE(engine::Assets::MountPackage(std::filesystem::path(MUSTER_BUILD_DIR) / "indata"));
     }

@@ -234,8 +234,7 @@ PointerHit EventSystem::RaycastScreenPoint(glm::vec2 screenPoint) {
     render::Ray cameraRay =
         render::RenderSystem::MainCamera().ScreenPointToRay(screenPoint, glm::vec2(screen));
     RaycastHit hit;
-    if (Physics::Raycast(Ray(cameraRay.origin, cameraRay.direction), Physics::kInfinity, S().eventMask,
-                         hit)) {
+    if (Physics::Raycast(cameraRay, Physics::kInfinity, S().eventMask, hit)) {
         result.object = hit.gameObject;
         result.isCollider = true;
         result.worldPosition = hit.point;

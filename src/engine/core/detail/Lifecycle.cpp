@@ -162,28 +162,25 @@ void Lifecycle::CollectLiveEverywhere(std::vector<Ref<Component>>& out, Select s
         for (auto& root : scene->roots) CollectLive(*root, out, select);
 }
 
-void Lifecycle::RunUpdatePass(float deltaTime) {
+template <class Call>
+void Lifecycle::RunStartedPass(const char* what, Call call) {
     auto& snapshot = State().passSnapshot;
     snapshot.clear();
     CollectLiveEverywhere(snapshot, Select::Started);
     for (auto& ref : snapshot) {
         Component* c = ref.Get();
         if (c == nullptr || !c->enableDelivered || !c->started || c->IsDestroyPending()) continue;
-        Guard(*c, "Update", [&] { c->Update(deltaTime); });
+        Guard(*c, what, [&] { call(*c); });
     }
     snapshot.clear();
 }
 
+void Lifecycle::RunUpdatePass(float deltaTime) {
+    RunStartedPass("Update", [deltaTime](Component& c) { c.Update(deltaTime); });
+}
+
 void Lifecycle::RunLateUpdatePass(float deltaTime) {
-    auto& snapshot = State().passSnapshot;
-    snapshot.clear();
-    CollectLiveEverywhere(snapshot, Select::Started);
-    for (auto& ref : snapshot) {
-        Component* c = ref.Get();
-        if (c == nullptr || !c->enableDelivered || !c->started || c->IsDestroyPending()) continue;
-        Guard(*c, "LateUpdate", [&] { c->LateUpdate(deltaTime); });
-    }
-    snapshot.clear();
+    RunStartedPass("LateUpdate", [deltaTime](Component& c) { c.LateUpdate(deltaTime); });
 }
 
 void Lifecycle::RequestDestroy(Object& object, bool isGameObject, float delaySeconds) {

@@ -69,6 +69,9 @@ class Lifecycle {
     static void UpdateActiveCache(GameObject& object, bool parentActive);
     static void CollectLive(GameObject& object, std::vector<Ref<Component>>& out, Select select);
     static void CollectLiveEverywhere(std::vector<Ref<Component>>& out, Select select);
+    // One Update or LateUpdate pass over a snapshot of the started components.
+    template <class Call>
+    static void RunStartedPass(const char* what, Call call);
     static void SyncObject(GameObject& object);
     static void RunCallbacksOfRemoval(GameObject& top);
     static void CollectSubtree(GameObject& object, std::vector<Ref<GameObject>>& out);

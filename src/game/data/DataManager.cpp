@@ -3,6 +3,7 @@
 #include <limits>
 #include <set>
 
+#include "engine/anim/Tween.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/storage/StoredSettings.h"
@@ -299,4 +300,34 @@ int32_t DataManager::GetSettingByType(int32_t type) {
 void DataManager::SetSettingByType(int32_t type, int32_t value) {
     if (const char* key = SettingKey(type)) engine::StoredSettings::SetInt(key, value);
     engine::StoredSettings::Save();
+}
+
+void DataManager::FlyPlane() {
+    engine::GameObject* plane = airplane.Get();
+    if (plane == nullptr) {
+        engine::Log::Warning("vok FlyPlane: no airplane in the scene");
+        return;
+    }
+    engine::Tweens::KillAll(plane);
+    plane->SetActive(false);
+    auto p = plane->transform().localPosition();
+    plane->transform().SetLocalPosition({-16.0f, p.y, p.z});
+    engine::Ref<engine::GameObject> held = plane;
+    engine::Tweens::DelayedCall(0.1f, [held] {
+        engine::GameObject* go = held.Get();
+        if (go == nullptr) return;
+        go->SetActive(true);
+        engine::Tweens::LocalMoveX(*go, 13.0f, 12.0f).OnComplete([held] {
+            if (engine::GameObject* g = held.Get()) g->SetActive(false);
+        });
+    }).SetTarget(plane);
+}
+
+void DataManager::OutPlane() {
+    engine::GameObject* plane = airplane.Get();
+    if (plane == nullptr) return;
+    engine::Tweens::KillAll(plane);
+    plane->SetActive(false);
+    auto p = plane->transform().localPosition();
+    plane->transform().SetLocalPosition({13.0f, p.y, p.z});
 }

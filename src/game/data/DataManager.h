@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/anim/ParticleSystem.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Prefab.h"
 #include "engine/core/Ref.h"
@@ -43,6 +44,8 @@ class DataManager {
     std::shared_ptr<engine::Prefab> attackedLabel;
     std::shared_ptr<engine::Prefab> upgradeEffect;
     std::shared_ptr<engine::Prefab> bornEffect;
+    // The victory particles of the board (child "win" of "actorNode"), played on a won battle.
+    engine::Ref<engine::ParticleSystem> ps;
     UserData ud;
     bool gameStart = false;
     std::vector<engine::Ref<Role>> mySelfActors;
@@ -94,6 +97,11 @@ class DataManager {
     std::shared_ptr<engine::Prefab> GetActor(const std::string& path);
 
     void SaveUserData();
+
+    // The supply plane: FlyPlane sends it across the sky (x -16 to 13 in 12 s, hidden at the end);
+    // OutPlane stops it and parks it at the far side, hidden.
+    void FlyPlane();
+    void OutPlane();
 
     static int32_t GetSettingByType(int32_t type);
     static void SetSettingByType(int32_t type, int32_t value);

@@ -1,0 +1,50 @@
+#include "game/data/GameConfig.h"
+
+#include <memory>
+
+#include "engine/assets/Assets.h"
+#include "engine/core/Log.h"
+#include "engine/core/Prefab.h"
+#include "engine/core/SceneManager.h"
+
+namespace {
+
+// The template created beside the configuration object, named `name` (the template's own name when
+// empty).
+engine::GameObject* CreateBeside(engine::GameObject& self, const std::string& path, const std::string& name) {
+    std::shared_ptr<engine::Prefab> prefab = engine::Assets::LoadBuiltin<engine::Prefab>(path);
+    if (!prefab) {
+        engine::Log::Error("vok GameConfig: can't load " + path);
+        return nullptr;
+    }
+    engine::GameObject* parent = self.parent();
+    engine::GameObject* created =
+        parent != nullptr ? prefab->Instantiate(parent) : prefab->Instantiate(*self.scene());
+    if (created != nullptr) created->SetName(name.empty() ? prefab->root().name() : name);
+    return created;
+}
+
+}  // namespace
+
+void GameConfig::Awake() {
+    if (processRunModeSet) runMode = processRunMode;
+    if (runMode == RunMode::Release) {
+        haveAd = true;
+    } else {
+        AddDebugConsole();
+    }
+    AddSDKManager();
+}
+
+void GameConfig::AddDebugConsole() {
+    CreateBeside(*gameObject(), kDebugConsolePath, "");
+}
+
+void GameConfig::AddSDKManager() {
+    CreateBeside(*gameObject(), kSDKManagerPath, "SDKManager");
+}
+
+bool GameConfig::HaveAd() {
+    std::vector<GameConfig*> found = engine::SceneManager::FindObjectsOfType<GameConfig>();
+    return !found.empty() && found.front()->haveAd;
+}

@@ -14,19 +14,21 @@
 #include "engine/core/SceneManager.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
-#include "host/HostEnvironment.h"
 #include "game/data/DataManager.h"
 #include "game/framework/AlwaysAdHere.h"
 #include "game/framework/DebugNode.h"
 #include "game/framework/FrameworkComponents.h"
 #include "game/framework/GameCommon.h"
 #include "game/framework/ResourcesManager.h"
+#include "host/HostEnvironment.h"
 
 namespace {
 
 volatile std::sig_atomic_t stopRequested = 0;
 
-void OnStopSignal(int) { stopRequested = 1; }
+void OnStopSignal(int) {
+    stopRequested = 1;
+}
 
 // Opens the content package, then the state hub and its tables, and shows
 // how far it got on the loading bar of the start scene.
@@ -42,9 +44,11 @@ class GameBoot : public engine::Component {
             dm.LoadingJson();
             engine::Log::Info("vok loaded " + std::to_string(dm.GetStageData().size()) + " stages and " +
                               std::to_string(dm.GetRoleData().size()) + " fighters; stage " +
-                              std::to_string(dm.ud.currentStage) + ", gold " + GameCommon::GetShowStr(dm.ud.gold));
+                              std::to_string(dm.ud.currentStage) + ", gold " +
+                              GameCommon::GetShowStr(dm.ud.gold));
             if (GameBoot* boot = self.Get()) boot->ShowProgress(1.0f);
-            if (AlwaysAdHere* service = AlwaysAdHere::GetInstance()) service->ResumeMusic(AlwaysAdHere::kMusicPath);
+            if (AlwaysAdHere* service = AlwaysAdHere::GetInstance())
+                service->ResumeMusic(AlwaysAdHere::kMusicPath);
         });
     }
 
@@ -58,18 +62,25 @@ class GameBoot : public engine::Component {
     }
 };
 
-void StartGame() {
+}  // namespace
+
+void RegisterGameComponents() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
     RegisterFrameworkComponents();
     InstallFrameworkLoaders();
     RegisterAlwaysAdHere();
     DebugNode::RegisterComponent();
+}
+
+void StartGame() {
+    RegisterGameComponents();
     engine::SceneManager::LoadScene("StartScene");
     DebugNode::CreateIfDevelopment();  // the on-screen log of development runs
     if (engine::Scene* scene = engine::SceneManager::GetActiveScene())
         engine::GameObject::Create("GameBoot", *scene)->AddComponent<GameBoot>();
 }
-
-}  // namespace
 
 int RunGame(const engine::AppOptions& options, const std::filesystem::path& dataDirectory) {
     engine::AppOptions appOptions = options;

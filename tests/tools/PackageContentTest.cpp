@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/Animator.h"
+#include "engine/anim/AnimatorController.h"
 #include "engine/anim/ParticleSystem.h"
 #include "engine/app/EngineModules.h"
 #include "engine/assets/Assets.h"
@@ -248,5 +250,52 @@ TEST_F(PackageContent, TheSmallPicturesAreBuiltInAsWellAsPacked) {
         auto builtin = engine::Assets::LoadBuiltin<engine::Sprite>(path);
         ASSERT_TRUE(packed && builtin);
         EXPECT_EQ(packed->rgba, builtin->rgba);
+    }
+}
+
+// The camera's clips: every trigger the board and the battle set exists, and each close-up of a
+// player's cell holds the camera over that cell and facing it before returning to the board view.
+TEST_F(PackageContent, TheCameraHasATriggerForTheBattleTheStageSweepAndEveryCellCloseUp) {
+    LogCapture log;
+    auto scene = engine::Assets::LoadBuiltin<engine::Prefab>("Scenes/StartScene.json");
+    ASSERT_TRUE(scene);
+    GameObject* cameraRoot = scene->root().FindChild("CameraRoot");
+    ASSERT_NE(cameraRoot, nullptr);
+    auto* animator = cameraRoot->GetComponent<engine::Animator>();
+    ASSERT_NE(animator, nullptr);
+    const engine::AnimatorController* controller = animator->controller();
+    ASSERT_NE(controller, nullptr);
+    EXPECT_NE(scene->root().FindChild("SceneNode"), nullptr);
+    GameObject* plane = scene->root().FindChild("airplane");
+    ASSERT_NE(plane, nullptr);
+    EXPECT_EQ(plane->layer(), 10);
+
+    for (const char* trigger : {"start", "reset", "newstage"})
+        EXPECT_GE(controller->FindTrigger(trigger), 0) << trigger;
+    const float columns[] = {-6, -3, 0, 3, 6};
+    const float rows[] = {-12, -8, -4};
+    for (int cell = 1; cell <= 15; ++cell) {
+        const std::string name = "upgrade" + std::to_string(cell);
+        SCOPED_TRACE(name);
+        ASSERT_GE(controller->FindTrigger(name), 0);
+        const int state = controller->FindState(name);
+        ASSERT_GE(state, 0);
+        const auto& clip = controller->states()[static_cast<size_t>(state)].clip;
+        EXPECT_FALSE(clip.loop);
+        EXPECT_GE(clip.length, 3.0f) << "the close-up is held for the whole showcase";
+        const float x = columns[(cell - 1) % 5], z = rows[(cell - 1) / 5];
+        bool heldOverCell = false;
+        for (const auto& track : clip.tracks) {
+            if (track.property != engine::TrackProperty::Position) continue;
+            // The middle key of the hold: close above the cell, a little behind it.
+            for (const auto& key : track.keys)
+                if (key.time > 1.0f && key.time < 3.5f)
+                    heldOverCell = heldOverCell || (std::fabs(key.value.x - x) < 0.01f && key.value.z < z &&
+                                                    key.value.z > z - 12.0f && key.value.y < 12.0f);
+            // Back to where it started.
+            ASSERT_FALSE(track.keys.empty());
+            EXPECT_EQ(track.keys.front().value, track.keys.back().value);
+        }
+        EXPECT_TRUE(heldOverCell);
     }
 }

@@ -259,7 +259,8 @@ json LifeCanvas(float height) {
 json Fighter(int id) {
     const bool ranged = id >= 200;
     const int level = id % 100;
-    const float size = 1.0f + 0.05f * static_cast<float>(level - 1);
+    // Big enough to read on the portrait board, and a little bigger with every level.
+    const float size = 1.3f + 0.05f * static_cast<float>(level - 1);
     json root = {{"name", "Role" + std::to_string(id)}};
     root["components"] = json::array({{{"type", "Animator"}, {"controller", kControllerPath}}});
     json model = ranged ? RangedModel(level) : MeleeModel(level);
@@ -497,19 +498,26 @@ json Scenery(int n) {
 
     Lcg random{static_cast<unsigned>(n) * 7919u + 17u};
     int trees = 0, rocks = 0;
-    for (int i = 0; i < 70; ++i) {
-        const float x = random.Range(-38.0f, 38.0f);
-        const float z = random.Range(-30.0f, 70.0f);
-        const float size = random.Range(0.8f, 1.5f);
-        const bool rock = random.Next() < 0.3f;
-        const float yaw = random.Range(0.0f, 360.0f);
-        // Keep clear of the fence and of the board inside it.
-        if (std::fabs(x) < 13.0f && z > -20.0f && z < 19.0f) continue;
-        if (rock)
-            AddChild(root, Rock("rock" + std::to_string(rocks++), theme, x, z, size, yaw));
-        else
-            AddChild(root, Tree("tree" + std::to_string(trees++), theme, x, z, size));
-    }
+    auto scatter = [&](int count, float x0, float x1, float z0, float z1, float rockShare) {
+        for (int i = 0; i < count; ++i) {
+            const float x = random.Range(x0, x1);
+            const float z = random.Range(z0, z1);
+            const float size = random.Range(0.8f, 1.4f);
+            const bool rock = random.Next() < rockShare;
+            const float yaw = random.Range(0.0f, 360.0f);
+            if (rock)
+                AddChild(root, Rock("rock" + std::to_string(rocks++), theme, x, z, size, yaw));
+            else
+                AddChild(root, Tree("tree" + std::to_string(trees++), theme, x, z, size));
+        }
+    };
+    // Along both sides, where the camera sees them beside the board; behind the enemy half; far away.
+    scatter(12, -17.0f, -12.0f, -17.0f, 24.0f, 0.35f);
+    scatter(12, 12.0f, 17.0f, -17.0f, 24.0f, 0.35f);
+    scatter(14, -20.0f, 20.0f, 18.0f, 34.0f, 0.25f);
+    scatter(20, -40.0f, -18.0f, -10.0f, 70.0f, 0.2f);
+    scatter(20, 18.0f, 40.0f, -10.0f, 70.0f, 0.2f);
+    scatter(14, -18.0f, 18.0f, 36.0f, 70.0f, 0.2f);
     // Hills on the horizon behind the enemy half.
     for (int i = 0; i < 5; ++i) {
         const float x = -48.0f + 24.0f * static_cast<float>(i);

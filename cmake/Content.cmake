@@ -103,10 +103,12 @@ add_custom_command(OUTPUT ${_sound_outputs}
 add_custom_target(muster_sounds DEPENDS ${_sound_outputs})
 add_dependencies(muster_content muster_sounds)
 
-# ---- generated fighter models ------------------------------------------------
-# tools/modelgen builds the fighter templates and their shared animation
-# controller from primitives straight into the package folder.
+# ---- generated fighter models and arenas ------------------------------------
+# tools/modelgen builds the fighter templates, their shared animation
+# controller and the stage arenas from primitives straight into the package
+# folder.
 add_executable(modelgen tools/modelgen/main.cpp)
+target_include_directories(modelgen PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tools)
 target_link_libraries(modelgen PRIVATE nlohmann_json::nlohmann_json muster_warnings)
 
 set(_model_outputs ${MUSTER_PACKAGE_ROOT}/Models/Fighter.controller.json)
@@ -116,9 +118,42 @@ foreach(_line 100 200)
     list(APPEND _model_outputs ${MUSTER_PACKAGE_ROOT}/Models/Role${_id}.json)
   endforeach()
 endforeach()
+foreach(_scene RANGE 1 3)
+  list(APPEND _model_outputs ${MUSTER_PACKAGE_ROOT}/Scenes/Scenery${_scene}.json)
+endforeach()
 add_custom_command(OUTPUT ${_model_outputs}
   COMMAND modelgen ${MUSTER_PACKAGE_ROOT}
   DEPENDS modelgen
   COMMENT "modelgen: writing the fighter models"
   VERBATIM)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/indata APPEND DEPENDS ${_model_outputs})
+
+# ---- generated icons ----------------------------------------------------------
+# tools/icongen draws the fighter portraits (unlocked and locked) and the small
+# UI pictures as PNG files into the package folder; the small pictures go into
+# builtin/Icons too, for the page templates.
+add_executable(icongen tools/icongen/main.cpp tools/icongen/Canvas.cpp)
+target_include_directories(icongen PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tools)
+target_link_libraries(icongen PRIVATE PkgConfig::STB muster_warnings)
+
+set(_icon_outputs)
+set(_builtin_icons)
+foreach(_name gold lock star star_off)
+  list(APPEND _icon_outputs ${MUSTER_PACKAGE_ROOT}/Icons/${_name}.png)
+  list(APPEND _builtin_icons ${CMAKE_BINARY_DIR}/builtin/Icons/${_name}.png)
+endforeach()
+foreach(_line 100 200)
+  foreach(_level RANGE 1 10)
+    math(EXPR _id "${_line} + ${_level}")
+    list(APPEND _icon_outputs ${MUSTER_PACKAGE_ROOT}/Icons/Role${_id}.png
+                              ${MUSTER_PACKAGE_ROOT}/Icons/Role${_id}_off.png)
+  endforeach()
+endforeach()
+add_custom_command(OUTPUT ${_icon_outputs} ${_builtin_icons}
+  COMMAND icongen ${MUSTER_PACKAGE_ROOT} ${CMAKE_BINARY_DIR}/builtin
+  DEPENDS icongen
+  COMMENT "icongen: drawing the icons"
+  VERBATIM)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/indata APPEND DEPENDS ${_icon_outputs})
+add_custom_target(muster_icons DEPENDS ${_builtin_icons})
+add_dependencies(muster_content muster_icons)

@@ -1,6 +1,7 @@
-// modelgen: writes the fighter templates (Models/Role<ID>.json, melee 101-110, ranged 201-210) and the
-// animation controller they share (Models/Fighter.controller.json) into a package folder, built from the
-// engine's primitive shapes. Run by the build; not a general model editor.
+// modelgen: writes the fighter templates (Models/Role<ID>.json, melee 101-110, ranged 201-210), the
+// animation controller they share (Models/Fighter.controller.json) and the stage arenas
+// (Scenes/Scenery1..3.json) into a package folder, built from the engine's primitive shapes.
+// Run by the build; not a general model editor.
 //
 // usage: modelgen OUTDIR
 #include <cmath>
@@ -12,20 +13,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/LevelLook.h"
+
 namespace {
 
 using nlohmann::json;
-
-struct Rgb {
-    float r, g, b;
-};
+using tools::LevelColor;
+using tools::Mix;
+using tools::Ramp;
+using tools::Rgb;
 
 json Color(Rgb c) {
     return json::array({c.r, c.g, c.b});
-}
-
-Rgb Mix(Rgb a, Rgb b, float t) {
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
 
 json Vec(float x, float y, float z) {
@@ -55,11 +54,6 @@ json Part(const std::string& name, const std::string& shape, Rgb color, json pos
 
 void AddChild(json& parent, json child) {
     parent["children"].push_back(std::move(child));
-}
-
-// level 1..10 -> 0..1
-float Ramp(int level) {
-    return static_cast<float>(level - 1) / 9.0f;
 }
 
 // Steel at the bottom, gold at the top of the line.
@@ -99,7 +93,8 @@ void AddHeadGear(json& model, int level, float top) {
 json Body(const std::string& shape, Rgb color, json position, json scale, float shadow) {
     json body = Node("body", std::move(position), Vec(0, 0, 0), std::move(scale));
     json mesh = Mesh(shape, color);
-    mesh["floats"] = {{"_hit", 0}, {"_UseOutLine", 1}};
+    // The outline is off until the board lifts the fighter.
+    mesh["floats"] = {{"_hit", 0}, {"_UseOutLine", 0}};
     mesh["shadow"] = shadow;
     body["components"] = json::array({std::move(mesh)});
     return body;
@@ -107,7 +102,8 @@ json Body(const std::string& shape, Rgb color, json position, json scale, float 
 
 // The figure faces +z.
 json MeleeModel(int level) {
-    const Rgb armour = Mix({0.55f, 0.5f, 0.45f}, {0.75f, 0.2f, 0.2f}, Ramp(level));
+    // Armour takes on the level's colour, more with every level.
+    const Rgb armour = Mix({0.55f, 0.5f, 0.45f}, LevelColor(level), 0.45f + 0.35f * Ramp(level));
     json model = Node("model");
     AddChild(model, Body("capsule", armour, Vec(0, 0.5f, 0), Vec(0.62f, 0.3f, 0.52f), 0.5f));
     AddChild(model, Part("head", "sphere", kSkin, Vec(0, 1.02f, 0), Vec(0, 0, 0), Vec(0.38f, 0.38f, 0.38f)));
@@ -156,36 +152,36 @@ json RangedWeapon(int level) {
     } else {
         AddChild(weapons,
                  Part("staff", "cylinder", kWood, Vec(0, 0.1f, 0), Vec(0, 0, 0), Vec(0.05f, 0.45f, 0.05f)));
-        json orb = Part("orb", "sphere", {0.45f, 0.9f, 1.0f}, Vec(0, 0.62f, 0), Vec(0, 0, 0),
-                        Vec(0.16f, 0.16f, 0.16f));
-        orb["components"][0]["floats"] = {{"_UseOutLine", 1}};
-        AddChild(weapons, std::move(orb));
+        AddChild(weapons, Part("orb", "sphere", LevelColor(level), Vec(0, 0.62f, 0), Vec(0, 0, 0),
+                               Vec(0.16f, 0.16f, 0.16f)));
     }
     return weapons;
 }
 
-// The projectile template, hidden until the game launches a copy; it flies along +z.
+// The projectile template, hidden until the game launches a copy; it flies along its local +x, the
+// axis the launcher turns toward the target.
 json Bullet(int level) {
     json bullet = Node("bullet", Vec(0.3f, 0.75f, 0.3f));
     bullet["active"] = false;
     if (level <= 6) {
-        AddChild(bullet, Part("shaft", "cylinder", {1.0f, 0.95f, 0.6f}, Vec(0, 0, 0), Vec(90, 0, 0),
+        // Cylinders and cones stand along +y: a -90 degree roll lays them along +x.
+        AddChild(bullet, Part("shaft", "cylinder", {1.0f, 0.95f, 0.6f}, Vec(0, 0, 0), Vec(0, 0, -90),
                               Vec(0.04f, 0.22f, 0.04f)));
-        json tip =
-            Part("tip", "cone", {1.0f, 0.85f, 0.2f}, Vec(0, 0, 0.26f), Vec(90, 0, 0), Vec(0.1f, 0.12f, 0.1f));
-        tip["components"][0]["floats"] = {{"_UseOutLine", 1}};
-        AddChild(bullet, std::move(tip));
+        AddChild(bullet, Part("tip", "cone", LevelColor(level), Vec(0.26f, 0, 0), Vec(0, 0, -90),
+                              Vec(0.1f, 0.12f, 0.1f)));
+        AddChild(bullet, Part("fletch", "box", {0.95f, 0.95f, 0.95f}, Vec(-0.2f, 0, 0), Vec(0, 0, 0),
+                              Vec(0.1f, 0.1f, 0.02f)));
     } else {
-        json orb =
-            Part("orb", "sphere", {0.5f, 0.95f, 1.0f}, Vec(0, 0, 0), Vec(0, 0, 0), Vec(0.22f, 0.22f, 0.22f));
-        orb["components"][0]["floats"] = {{"_UseOutLine", 1}};
-        AddChild(bullet, std::move(orb));
+        AddChild(bullet, Part("orb", "sphere", LevelColor(level), Vec(0, 0, 0), Vec(0, 0, 0),
+                              Vec(0.24f, 0.24f, 0.24f)));
+        AddChild(bullet, Part("trail", "sphere", {0.85f, 0.97f, 1.0f}, Vec(-0.18f, 0, 0), Vec(0, 0, 0),
+                              Vec(0.3f, 0.12f, 0.12f)));
     }
     return bullet;
 }
 
 json RangedModel(int level) {
-    const Rgb cloth = Mix({0.35f, 0.6f, 0.35f}, {0.55f, 0.3f, 0.8f}, Ramp(level));
+    const Rgb cloth = Mix({0.45f, 0.55f, 0.4f}, LevelColor(level), 0.5f + 0.35f * Ramp(level));
     json model = Node("model");
     AddChild(model, Body("capsule", cloth, Vec(0, 0.52f, 0), Vec(0.42f, 0.32f, 0.38f), 0.4f));
     AddChild(model, Part("head", "sphere", kSkin, Vec(0, 1.04f, 0), Vec(0, 0, 0), Vec(0.34f, 0.34f, 0.34f)));
@@ -263,12 +259,16 @@ json LifeCanvas(float height) {
 json Fighter(int id) {
     const bool ranged = id >= 200;
     const int level = id % 100;
-    const float size = 1.0f + 0.05f * static_cast<float>(level - 1);
+    // Big enough to read on the portrait board, and a little bigger with every level.
+    const float size = 1.3f + 0.05f * static_cast<float>(level - 1);
     json root = {{"name", "Role" + std::to_string(id)}};
     root["components"] = json::array({{{"type", "Animator"}, {"controller", kControllerPath}}});
     json model = ranged ? RangedModel(level) : MeleeModel(level);
     model["transform"]["scale"] = Vec(size, size, size);
     AddChild(root, std::move(model));
+    // A flat ring in the level's colour under the feet: the level reads from above at a glance.
+    AddChild(root, Part("levelRing", "cylinder", LevelColor(level), Vec(0, 0.01f, 0), Vec(0, 0, 0),
+                        Vec(0.95f * size, 0.02f, 0.95f * size)));
     AddChild(root, Node("beatPos", Vec(0, 0.6f * size, 0)));
     AddChild(root, LifeCanvas(1.55f * size + (level >= 8 ? 0.15f : 0.0f)));
     if (ranged) AddChild(root, Bullet(level));
@@ -334,11 +334,199 @@ json Controller() {
                                                     Key(0.7f, Vec(0, 0, 0))}),
                                  Track("rotation", {Key(0, Vec(0, 0, 0)), Key(0.35f, Vec(0, 180, 0)),
                                                     Key(0.6f, Vec(0, 360, 0))})})}});
+    // Lifted by the player: hangs a little above the ground and sways until set down.
+    states.push_back(
+        {{"name", "jump"},
+         {"loop", true},
+         {"length", 0.9},
+         {"tracks", json::array({Track("position", {Key(0, Vec(0, 0.35f, 0)), Key(0.45f, Vec(0, 0.5f, 0)),
+                                                    Key(0.9f, Vec(0, 0.35f, 0))}),
+                                 Track("rotation", {Key(0, Vec(-8, 0, 6)), Key(0.45f, Vec(-8, 0, -6)),
+                                                    Key(0.9f, Vec(-8, 0, 6))})})}});
     json transitions = json::array();
-    for (const char* name : {"idle", "move", "attack", "die", "win"})
+    for (const char* name : {"idle", "move", "attack", "die", "win", "jump"})
         transitions.push_back(
             {{"from", "any"}, {"to", name}, {"trigger", name}, {"canTransitionToSelf", true}});
     return {{"defaultState", "idle"}, {"states", std::move(states)}, {"transitions", std::move(transitions)}};
+}
+
+// ---- scenery ---------------------------------------------------------------------------------------
+// One arena per theme around the board. The board itself (x -9..9, z -14..14) stays clear and flat;
+// everything here stands outside a margin around it.
+
+struct Theme {
+    Rgb ground, groundFar, rock, fence, bannerA, bannerB;
+    int kind;  // 1 grass, 2 desert, 3 snow
+};
+
+Theme ThemeOf(int n) {
+    switch (n) {
+        case 2:
+            return {{0.93f, 0.8f, 0.52f},
+                    {0.95f, 0.72f, 0.42f},
+                    {0.78f, 0.52f, 0.34f},
+                    {0.6f, 0.4f, 0.22f},
+                    {0.95f, 0.45f, 0.15f},
+                    {0.2f, 0.7f, 0.75f},
+                    2};
+        case 3:
+            return {{0.9f, 0.95f, 1.0f},
+                    {0.8f, 0.88f, 0.98f},
+                    {0.62f, 0.72f, 0.85f},
+                    {0.45f, 0.32f, 0.24f},
+                    {0.25f, 0.5f, 0.95f},
+                    {0.9f, 0.25f, 0.3f},
+                    3};
+        default:
+            return {{0.45f, 0.78f, 0.32f},
+                    {0.38f, 0.7f, 0.3f},
+                    {0.6f, 0.62f, 0.66f},
+                    {0.62f, 0.42f, 0.24f},
+                    {0.25f, 0.5f, 0.95f},
+                    {0.92f, 0.28f, 0.25f},
+                    1};
+    }
+}
+
+// A small fixed random source, so every build writes the same arena.
+struct Lcg {
+    unsigned state;
+    float Next() {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>((state >> 8) & 0xFFFFFFu) / 16777216.0f;
+    }
+    float Range(float lo, float hi) { return lo + (hi - lo) * Next(); }
+};
+
+json Tree(const std::string& name, const Theme& theme, float x, float z, float size) {
+    json tree = Node(name, Vec(x, 0, z), Vec(0, 0, 0), Vec(size, size, size));
+    if (theme.kind == 2) {
+        // A cactus: a trunk and two raised arms.
+        const Rgb green{0.3f, 0.62f, 0.3f};
+        AddChild(tree, Part("trunk", "capsule", green, Vec(0, 1.2f, 0), Vec(0, 0, 0), Vec(0.5f, 0.9f, 0.5f)));
+        AddChild(tree,
+                 Part("armL", "capsule", green, Vec(-0.45f, 1.5f, 0), Vec(0, 0, 0), Vec(0.3f, 0.4f, 0.3f)));
+        AddChild(tree,
+                 Part("armR", "capsule", green, Vec(0.45f, 1.1f, 0), Vec(0, 0, 0), Vec(0.3f, 0.35f, 0.3f)));
+        tree["children"][0]["components"][0]["shadow"] = 0.6f;
+        return tree;
+    }
+    const Rgb trunk{0.5f, 0.32f, 0.18f};
+    AddChild(tree, Part("trunk", "cylinder", trunk, Vec(0, 0.6f, 0), Vec(0, 0, 0), Vec(0.35f, 0.6f, 0.35f)));
+    if (theme.kind == 3) {
+        // A snowy pine: stacked cones, white caps.
+        const Rgb pine{0.18f, 0.45f, 0.35f};
+        AddChild(tree, Part("low", "cone", pine, Vec(0, 1.7f, 0), Vec(0, 0, 0), Vec(2.0f, 1.6f, 2.0f)));
+        AddChild(tree, Part("mid", "cone", pine, Vec(0, 2.6f, 0), Vec(0, 0, 0), Vec(1.5f, 1.4f, 1.5f)));
+        AddChild(tree, Part("cap", "cone", {0.97f, 0.98f, 1.0f}, Vec(0, 3.35f, 0), Vec(0, 0, 0),
+                            Vec(0.9f, 0.9f, 0.9f)));
+    } else {
+        // A round leafy tree in two greens.
+        AddChild(tree, Part("crown", "sphere", {0.25f, 0.62f, 0.25f}, Vec(0, 2.0f, 0), Vec(0, 0, 0),
+                            Vec(2.0f, 1.8f, 2.0f)));
+        AddChild(tree, Part("crown2", "sphere", {0.36f, 0.74f, 0.3f}, Vec(0.35f, 2.55f, -0.2f), Vec(0, 0, 0),
+                            Vec(1.3f, 1.2f, 1.3f)));
+    }
+    tree["children"][0]["components"][0]["shadow"] = 1.0f;
+    return tree;
+}
+
+json Rock(const std::string& name, const Theme& theme, float x, float z, float size, float yaw) {
+    json rock = Node(name, Vec(x, 0, z), Vec(0, yaw, 0), Vec(size, size, size));
+    AddChild(rock, Part("big", "sphere", theme.rock, Vec(0, 0.25f, 0), Vec(0, 0, 0), Vec(1.2f, 0.8f, 1.0f)));
+    AddChild(rock, Part("small", "sphere", Mix(theme.rock, {1, 1, 1}, 0.15f), Vec(0.6f, 0.15f, 0.3f),
+                        Vec(0, 0, 0), Vec(0.6f, 0.45f, 0.55f)));
+    return rock;
+}
+
+json Banner(const std::string& name, Rgb color, float x, float z) {
+    json banner = Node(name, Vec(x, 0, z));
+    AddChild(banner, Part("pole", "cylinder", {0.9f, 0.9f, 0.92f}, Vec(0, 2.0f, 0), Vec(0, 0, 0),
+                          Vec(0.14f, 2.0f, 0.14f)));
+    AddChild(banner, Part("knob", "sphere", {1.0f, 0.82f, 0.2f}, Vec(0, 4.05f, 0), Vec(0, 0, 0),
+                          Vec(0.3f, 0.3f, 0.3f)));
+    AddChild(banner, Part("flag", "box", color, Vec(0, 3.2f, 0.5f), Vec(0, 0, 0), Vec(0.06f, 1.3f, 0.9f)));
+    AddChild(banner, Part("stripe", "box", {1.0f, 0.9f, 0.4f}, Vec(0, 2.62f, 0.5f), Vec(0, 0, 0),
+                          Vec(0.07f, 0.14f, 0.9f)));
+    return banner;
+}
+
+// A low fence around the board: posts and one rail per side, open at nothing so it reads as an arena.
+void AddFence(json& root, const Theme& theme) {
+    const float hx = 10.6f, hz = 15.6f;
+    json fence = Node("fence");
+    AddChild(fence,
+             Part("railFar", "box", theme.fence, Vec(0, 0.55f, hz), Vec(0, 0, 0), Vec(2 * hx, 0.14f, 0.14f)));
+    AddChild(fence, Part("railNear", "box", theme.fence, Vec(0, 0.35f, -hz), Vec(0, 0, 0),
+                         Vec(2 * hx, 0.12f, 0.12f)));
+    AddChild(fence, Part("railLeft", "box", theme.fence, Vec(-hx, 0.55f, 0), Vec(0, 0, 0),
+                         Vec(0.14f, 0.14f, 2 * hz)));
+    AddChild(fence, Part("railRight", "box", theme.fence, Vec(hx, 0.55f, 0), Vec(0, 0, 0),
+                         Vec(0.14f, 0.14f, 2 * hz)));
+    int post = 0;
+    auto addPost = [&](float x, float z) {
+        AddChild(fence, Part("post" + std::to_string(post++), "box", Mix(theme.fence, {0, 0, 0}, 0.15f),
+                             Vec(x, 0.45f, z), Vec(0, 0, 0), Vec(0.24f, 0.9f, 0.24f)));
+    };
+    for (int i = 0; i <= 7; ++i) {
+        const float x = -hx + 2 * hx * static_cast<float>(i) / 7.0f;
+        addPost(x, hz);
+        addPost(x, -hz);
+    }
+    for (int i = 1; i < 10; ++i) {
+        const float z = -hz + 2 * hz * static_cast<float>(i) / 10.0f;
+        addPost(-hx, z);
+        addPost(hx, z);
+    }
+    AddChild(root, std::move(fence));
+}
+
+json Scenery(int n) {
+    const Theme theme = ThemeOf(n);
+    json root = Node("Scenery" + std::to_string(n));
+    // A wide field just below the board's own ground, and a lighter band where the board meets it.
+    AddChild(root, Part("field", "plane", theme.ground, Vec(0, -0.05f, 10), Vec(0, 0, 0), Vec(14, 1, 16)));
+    AddChild(root,
+             Part("border", "box", theme.groundFar, Vec(0, -0.04f, 0), Vec(0, 0, 0), Vec(23, 0.02f, 33)));
+    AddFence(root, theme);
+    AddChild(root, Banner("bannerNearLeft", theme.bannerA, -11.6f, -13.0f));
+    AddChild(root, Banner("bannerNearRight", theme.bannerA, 11.6f, -13.0f));
+    AddChild(root, Banner("bannerFarLeft", theme.bannerB, -11.6f, 13.0f));
+    AddChild(root, Banner("bannerFarRight", theme.bannerB, 11.6f, 13.0f));
+    AddChild(root, Banner("bannerMidLeft", Mix(theme.bannerA, theme.bannerB, 0.5f), -11.6f, 0.0f));
+    AddChild(root, Banner("bannerMidRight", Mix(theme.bannerA, theme.bannerB, 0.5f), 11.6f, 0.0f));
+
+    Lcg random{static_cast<unsigned>(n) * 7919u + 17u};
+    int trees = 0, rocks = 0;
+    auto scatter = [&](int count, float x0, float x1, float z0, float z1, float rockShare) {
+        for (int i = 0; i < count; ++i) {
+            const float x = random.Range(x0, x1);
+            const float z = random.Range(z0, z1);
+            const float size = random.Range(0.8f, 1.4f);
+            const bool rock = random.Next() < rockShare;
+            const float yaw = random.Range(0.0f, 360.0f);
+            if (rock)
+                AddChild(root, Rock("rock" + std::to_string(rocks++), theme, x, z, size, yaw));
+            else
+                AddChild(root, Tree("tree" + std::to_string(trees++), theme, x, z, size));
+        }
+    };
+    // Along both sides, where the camera sees them beside the board; behind the enemy half; far away.
+    scatter(12, -17.0f, -12.0f, -17.0f, 24.0f, 0.35f);
+    scatter(12, 12.0f, 17.0f, -17.0f, 24.0f, 0.35f);
+    scatter(14, -20.0f, 20.0f, 18.0f, 34.0f, 0.25f);
+    scatter(20, -40.0f, -18.0f, -10.0f, 70.0f, 0.2f);
+    scatter(20, 18.0f, 40.0f, -10.0f, 70.0f, 0.2f);
+    scatter(14, -18.0f, 18.0f, 36.0f, 70.0f, 0.2f);
+    // Hills on the horizon behind the enemy half.
+    for (int i = 0; i < 5; ++i) {
+        const float x = -48.0f + 24.0f * static_cast<float>(i);
+        AddChild(root,
+                 Part("hill" + std::to_string(i), "sphere", Mix(theme.groundFar, {0.3f, 0.4f, 0.6f}, 0.25f),
+                      Vec(x, -2.0f, 85.0f + 6.0f * static_cast<float>(i % 2)), Vec(0, 0, 0),
+                      Vec(34.0f, 16.0f, 14.0f)));
+    }
+    return root;
 }
 
 bool Write(const std::filesystem::path& file, const json& value) {
@@ -371,5 +559,13 @@ int main(int argc, char** argv) {
             const int id = line + level;
             ok = Write(folder / ("Role" + std::to_string(id) + ".json"), Fighter(id)) && ok;
         }
+    const std::filesystem::path scenes = std::filesystem::path(argv[1]) / "Scenes";
+    std::filesystem::create_directories(scenes, error);
+    if (error) {
+        std::cerr << "modelgen: could not create " << scenes.string() << ": " << error.message() << '\n';
+        return 1;
+    }
+    for (int n = 1; n <= 3; ++n)
+        ok = Write(scenes / ("Scenery" + std::to_string(n) + ".json"), Scenery(n)) && ok;
     return ok ? 0 : 1;
 }

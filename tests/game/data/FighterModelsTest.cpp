@@ -4,8 +4,11 @@
 
 #include "game/framework/FrameworkComponents.h"
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -107,6 +110,9 @@ TEST_F(FighterModelsTest, EveryTableModelLoadsWithEveryPathTheBattleLooksUp) {
             ASSERT_NE(renderer, nullptr);
             EXPECT_TRUE(renderer->material().HasProperty("_hit"));
             EXPECT_EQ(renderer->GetFloat("_hit", -1.0f), 0.0f);
+            // The board turns the outline on while the player holds the fighter; it starts off.
+            EXPECT_TRUE(renderer->material().HasProperty("_UseOutLine"));
+            EXPECT_EQ(renderer->GetFloat("_UseOutLine", -1.0f), 0.0f);
 
             GameObject* canvas = root.FindByPath("Canvas");
             ASSERT_NE(canvas, nullptr);
@@ -127,6 +133,19 @@ TEST_F(FighterModelsTest, EveryTableModelLoadsWithEveryPathTheBattleLooksUp) {
                 GameObject* bullet = root.FindByPath(row.bulletRes);
                 ASSERT_NE(bullet, nullptr) << row.bulletRes;
                 EXPECT_FALSE(bullet->activeSelf()) << "the projectile template must start hidden";
+                // The launcher turns the projectile's +x toward the target, so it must be long in x.
+                float minX = 1e9f, maxX = -1e9f, minZ = 1e9f, maxZ = -1e9f;
+                for (auto* part : bullet->GetComponentsInChildren<engine::MeshRenderer>(true)) {
+                    for (float sx : {-0.5f, 0.5f})
+                        for (float sz : {-0.5f, 0.5f})
+                            for (float sy : {-1.0f, 1.0f}) {
+                                const engine::Vector3 p = bullet->transform().InverseTransformPoint(
+                                    part->gameObject()->transform().TransformPoint({sx, sy * 0.5f, sz}));
+                                minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+                                minZ = std::min(minZ, p.z), maxZ = std::max(maxZ, p.z);
+                            }
+                }
+                EXPECT_GT(maxX - minX, 1.5f * (maxZ - minZ)) << "the projectile should point along +x";
             } else {
                 EXPECT_EQ(root.FindByPath(kWeaponPath), nullptr);
             }
@@ -139,6 +158,7 @@ TEST_F(FighterModelsTest, EveryTableModelLoadsWithEveryPathTheBattleLooksUp) {
 TEST_F(FighterModelsTest, HigherLevelsAreLargerAndWearTheirGear) {
     for (int line : {100, 200}) {
         float previous = 0.0f;
+        std::set<std::array<float, 3>> ringColours;
         for (int level = 1; level <= 10; ++level) {
             const std::string id = std::to_string(line + level);
             SCOPED_TRACE("fighter " + id);
@@ -152,7 +172,15 @@ TEST_F(FighterModelsTest, HigherLevelsAreLargerAndWearTheirGear) {
             previous = size;
             EXPECT_EQ(model->FindChild("crest") != nullptr, level >= 4);
             EXPECT_EQ(model->FindChild("crown") != nullptr, level >= 8);
+            // The ring under the feet carries the level's own colour.
+            GameObject* ring = prefab->root().FindChild("levelRing");
+            ASSERT_NE(ring, nullptr);
+            auto* ringRenderer = ring->GetComponent<engine::MeshRenderer>();
+            ASSERT_NE(ringRenderer, nullptr);
+            const glm::vec4 c = ringRenderer->material().color;
+            ringColours.insert({c.x, c.y, c.z});
         }
+        EXPECT_EQ(ringColours.size(), 10u) << "every level of line " << line << " needs its own colour";
     }
 }
 
@@ -162,7 +190,7 @@ TEST_F(FighterModelsTest, TheSharedControllerHasTheTriggersStatesAndAttackEvents
     ASSERT_TRUE(controller);
     EXPECT_EQ(log.Count(LogLevel::Warning) + log.Count(LogLevel::Error), 0) << Describe(log);
 
-    for (const char* trigger : {"idle", "move", "attack", "die", "win"}) {
+    for (const char* trigger : {"idle", "move", "attack", "die", "win", "jump"}) {
         EXPECT_GE(controller->FindTrigger(trigger), 0) << trigger;
         const int state = controller->FindState(trigger);
         ASSERT_GE(state, 0) << trigger;
@@ -193,4 +221,6 @@ TEST_F(FighterModelsTest, TheSharedControllerHasTheTriggersStatesAndAttackEvents
     EXPECT_FALSE(controller->states()[controller->FindState("die")].clip.loop);
     EXPECT_TRUE(controller->states()[controller->FindState("move")].clip.loop);
     EXPECT_TRUE(controller->states()[controller->FindState("win")].clip.loop);
+    // Held up by the player until set down.
+    EXPECT_TRUE(controller->states()[controller->FindState("jump")].clip.loop);
 }

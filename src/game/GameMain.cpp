@@ -20,6 +20,7 @@
 #include "game/framework/FrameworkComponents.h"
 #include "game/framework/GameCommon.h"
 #include "game/framework/ResourcesManager.h"
+#include "game/pages/FakeBanner.h"
 #include "host/HostEnvironment.h"
 
 namespace {
@@ -72,6 +73,7 @@ void RegisterGameComponents() {
     InstallFrameworkLoaders();
     RegisterAlwaysAdHere();
     DebugNode::RegisterComponent();
+    RegisterSidePageComponents();
 }
 
 void StartGame() {

@@ -1,6 +1,6 @@
-// CheckNetWorkPage: the no-network page the audio service opens when the connection is gone. For now
-// only its name and template path, so that it can be pushed and found; its content comes later.
-// Not a network check itself (AlwaysAdHere::CheckNetWork does that).
+// CheckNetWorkPage: the no-network page: it covers the game while the connection is gone and pops
+// itself on the first frame the network is reachable again. Not the check that opens it
+// (AlwaysAdHere::CheckNetWork does that).
 #pragma once
 
 #include <string>
@@ -10,6 +10,12 @@
 class CheckNetWorkPage : public UIPage {
     MUSTER_COMPONENT(CheckNetWorkPage)
   public:
-    static std::string GetPrefabPath() { return "Prefab/CheckNetWorkPage"; }
+    static std::string GetPrefabPath() { return "Prefab/Stay/CheckNetWorkPage"; }
     std::string GetPageName() const override { return "CheckNetWorkPage"; }
+
+  protected:
+    void Update(float deltaTime) override;
+
+  private:
+    bool popRequested = false;
 };

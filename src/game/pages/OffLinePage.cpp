@@ -4,12 +4,34 @@
 #include <cmath>
 #include <string>
 
+#include "engine/anim/Tween.h"
 #include "engine/core/Log.h"
+#include "engine/core/Ref.h"
 #include "engine/storage/StoredSettings.h"
+#include "game/data/DataManager.h"
 #include "game/data/GlobalData.h"
+#include "game/framework/AlwaysAdHere.h"
+#include "game/framework/EventManager.h"
 #include "game/framework/GameCommon.h"
 #include "game/framework/UIManager.h"
+#include "game/framework/UserEventType.h"
 #include "game/services/AdsController.h"
+#include "game/services/AnalyticsController.h"
+
+namespace {
+
+void PlaySound(const char* path) {
+    if (AlwaysAdHere* service = AlwaysAdHere::GetInstance()) service->PlayEffect(path);
+}
+
+void PlayOnce(engine::SkeletonGraphic* skeleton) {
+    if (skeleton == nullptr) return;
+    skeleton->gameObject()->SetActive(true);
+    skeleton->Skeleton().SetToSetupPose();
+    skeleton->AnimationState().SetAnimation(0, "animation", false);
+}
+
+}  // namespace
 
 OfflineClockResult OffLinePage::RunOfflineClock() {
     OfflineClockResult result;
@@ -40,4 +62,110 @@ OfflineClockResult OffLinePage::RunOfflineClock() {
         }
     }
     return result;
+}
+
+UIPageFields OffLinePage::BindableFields() {
+    return {PageField("closeBtn", &OffLinePage::closeBtn),   PageField("adBtn", &OffLinePage::adBtn),
+            PageField("getBtn", &OffLinePage::getBtn),       PageField("goldCount", &OffLinePage::goldCount),
+            PageField("getGoldAd", &OffLinePage::getGoldAd), PageField("getGold", &OffLinePage::getGold),
+            PageField("adNode", &OffLinePage::adNode),       PageField("load", &OffLinePage::load)};
+}
+
+void OffLinePage::OnReceiveData(const PageData& data) {
+    if (data.empty()) {
+        engine::Log::Error("vok OffLinePage: pushed without the banked hours");
+        return;
+    }
+    if (const auto* hours = std::any_cast<int32_t>(&data[0]))
+        hour = *hours;
+    else
+        engine::Log::Error("vok OffLinePage: the banked hours are not an int");
+}
+
+void OffLinePage::Start() {
+    collectAdClicked = false;
+    collectClicked = false;
+    if (closeBtn) closeListener = closeBtn->onClick.AddListener([this] { OnCloseClicked(); });
+    if (adBtn) adListener = adBtn->onClick.AddListener([this] { OnAdBtnClicked(); });
+    if (getBtn) getListener = getBtn->onClick.AddListener([this] { OnGetBtnClicked(); });
+
+    DataManager& dm = DataManager::GetInstance();
+    const StageData* stage = dm.GetStageByID(dm.ud.currentStage);
+    if (stage == nullptr)
+        engine::Log::Error("vok OffLinePage: no stage row " + std::to_string(dm.ud.currentStage));
+    reward = (stage ? stage->bonus : 0.0) * hour;
+    if (goldCount) goldCount->SetText(GameCommon::GetShowStr(reward));
+    AnalyticsController::Event("activity_start",
+                               AnalyticsParams{{"activity_name", std::string(kActivityName)}});
+}
+
+void OffLinePage::Update(float) {
+    if (!AdsController::adsInstance) return;
+    const bool ready = AdsController::adsInstance->IsRewardAdReady();
+    if (adNode) adNode->SetActive(ready);
+    if (load) load->SetActive(!ready);
+}
+
+void OffLinePage::OnDestroy() {
+    if (closeBtn) closeBtn->onClick.RemoveListener(closeListener);
+    if (adBtn) adBtn->onClick.RemoveListener(adListener);
+    if (getBtn) getBtn->onClick.RemoveListener(getListener);
+}
+
+void OffLinePage::OnAdBtnClicked() {
+    if (collectAdClicked) return;
+    collectAdClicked = true;
+    PlaySound("Audio/click.wav");
+    if (!DataManager::GetInstance().showRewardAd) {
+        OnAdover();
+        return;
+    }
+    // The video may end after the page is gone; then nothing is paid twice or popped.
+    engine::Ref<OffLinePage> self(this);
+    AdsController::PlayRewardAd(
+        [self] {
+            if (OffLinePage* page = self.Get()) page->OnAdover();
+        },
+        kAdSource);
+}
+
+void OffLinePage::OnAdover() {
+    DataManager& dm = DataManager::GetInstance();
+    dm.ud.gold += reward * 2;
+    dm.SaveUserData();
+    PlayOnce(getGoldAd);
+    PlaySound("Audio/goldfly.wav");
+    FinishCollect(kAdCollectCloseDelay);
+    AnalyticsController::Event("activity_reward",
+                               AnalyticsParams{{"activity_name", std::string(kActivityName)},
+                                               {"mode_level", dm.ud.currentStage},
+                                               {"activity_param1", std::string("是")}});
+}
+
+void OffLinePage::OnGetBtnClicked() {
+    if (collectClicked) return;
+    collectClicked = true;
+    PlayOnce(getGold);
+    PlaySound("Audio/goldfly.wav");
+    FinishCollect(kCollectCloseDelay);
+    PlaySound("Audio/click.wav");
+    DataManager& dm = DataManager::GetInstance();
+    dm.ud.gold += reward;
+    dm.SaveUserData();
+    AnalyticsController::Event("activity_reward",
+                               AnalyticsParams{{"activity_name", std::string(kActivityName)},
+                                               {"mode_level", dm.ud.currentStage},
+                                               {"activity_param1", std::string("否")}});
+}
+
+void OffLinePage::FinishCollect(float closeDelay) {
+    engine::Tween::DelayedCall(closeDelay, [] { UIManager::GetInstance().PopPage("OffLinePage"); });
+    engine::StoredSettings::SetInt(kOfflineKey, 0);
+    engine::StoredSettings::Save();
+    EventManager::GetInstance().TriggerEvent(std::string(EnumMemberName(UserEventType::GetOffLineReward)));
+}
+
+void OffLinePage::OnCloseClicked() {
+    PlaySound("Audio/click.wav");
+    UIManager::GetInstance().PopPage();
 }

@@ -38,8 +38,8 @@ class AlwaysAdHereFixture : public ::testing::Test {
         engine::Assets::SetBuiltinRoot(builtin.path);
         WriteSound("Audio/click.wav", audio_test::MakeWav({}));
         WriteSound("Audio/Music/Music.mp3", audio_test::MakeMp3({}));
-        builtin.Write("Prefab/CheckNetWorkPage.json", R"({"name": "CheckNetWorkPage"})");
-        builtin.Write("Prefab/RatePage.json", R"({"name": "RatePage"})");
+        builtin.Write("Prefab/Stay/CheckNetWorkPage.json", R"({"name": "CheckNetWorkPage"})");
+        builtin.Write("Prefab/Stay/RatePage.json", R"({"name": "RatePage"})");
         host::HostEnvironment::SetVibrationHook([this](int64_t ms) { felt.push_back(ms); });
 
         scene = &engine::SceneManager::CreateScene("StartScene");

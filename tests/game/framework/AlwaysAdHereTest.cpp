@@ -22,7 +22,7 @@ using engine::StoredSettings;
 namespace {
 
 const std::string kMissingNetworkTemplate =
-    "UIManager: the page template Prefab/CheckNetWorkPage couldn't be loaded";
+    "UIManager: the page template Prefab/Stay/CheckNetWorkPage couldn't be loaded";
 
 int CountLines(const LogCapture& capture, const std::string& text) {
     int count = 0;
@@ -237,7 +237,7 @@ TEST_F(AlwaysAdHereTest, NoPageWhileConnectedOrInTheDevelopmentEnvironment) {
 }
 
 TEST_F(AlwaysAdHereTest, WithoutItsTemplateTheNoNetworkPushLogsTheMissingTemplate) {
-    std::filesystem::remove(builtin.path / "Prefab/CheckNetWorkPage.json");
+    std::filesystem::remove(builtin.path / "Prefab/Stay/CheckNetWorkPage.json");
     host::HostEnvironment::SetNetworkOverride(false);
     MakeService();
     LogCapture capture;

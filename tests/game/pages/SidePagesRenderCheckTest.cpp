@@ -1,0 +1,92 @@
+// Draws the offline earnings page and the settings page of the real game through the GL back end in an
+// offscreen window, writes /tmp/offline_page.png and /tmp/setting_page.png for a person to look at, and
+// checks that the page's coloured parts (gold label, green video button, green switch tracks) are on
+// screen where the page placed them.
+#include <cstdlib>
+#include <string>
+
+#include "SidePagesFixture.h"
+#include "engine/app/Window.h"
+#include "engine/render/GlRenderer.h"
+#include "engine/render/Image.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/ui/RectTransform.h"
+#include "game/pages/OffLinePage.h"
+#include "game/pages/SettingPage.h"
+
+namespace {
+
+// Pixels inside the object's screen rect that pass `test`.
+template <class Test>
+int CountPixels(const engine::render::Image& image, engine::GameObject& object, Test test) {
+    auto corners = object.GetComponent<engine::ui::RectTransform>()->GetWorldCorners();
+    int count = 0;
+    for (int y = static_cast<int>(corners[0].y); y < static_cast<int>(corners[2].y); ++y)
+        for (int x = static_cast<int>(corners[0].x); x < static_cast<int>(corners[2].x); ++x) {
+            if (x < 0 || y < 0 || x >= image.width || y >= image.height) continue;
+            if (test(image.At(x, image.height - 1 - y))) ++count;
+        }
+    return count;
+}
+
+bool IsGreen(glm::u8vec4 p) {
+    return p.g > 150 && p.r < 120 && p.b < 120;
+}
+bool IsGold(glm::u8vec4 p) {
+    return p.r > 200 && p.g > 120 && p.b < 90;
+}
+
+}  // namespace
+
+class SidePagesRenderCheck : public SidePagesFixture {
+  protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        SidePagesFixture::SetUp();
+        engine::WindowOptions options;
+        options.width = 540;
+        options.height = 960;
+        options.hidden = true;
+        options.vsync = false;
+        opened = engine::Window::Open(options);
+        if (!opened.window) GTEST_SKIP() << "no GL in this environment: " << opened.error;
+        renderer = engine::render::CreateGlRenderer();
+        ASSERT_NE(renderer, nullptr);
+    }
+    void TearDown() override {
+        engine::render::RenderSystem::SetRenderer(nullptr);
+        renderer.reset();
+        SidePagesFixture::TearDown();
+    }
+    engine::render::Image Shoot(const std::string& file) {
+        engine::render::RenderSystem::SetRenderer(renderer.get());
+        engine::render::RenderSystem::RenderFrame(opened.window->DrawableSize());
+        engine::render::Image frame;
+        EXPECT_TRUE(renderer->ReadFrame(frame));
+        frame.WritePng(file);
+        engine::render::RenderSystem::SetRenderer(nullptr);
+        return frame;
+    }
+    engine::WindowOpenResult opened;
+    std::unique_ptr<engine::render::Renderer> renderer;
+};
+
+TEST_F(SidePagesRenderCheck, TheOfflinePageShowsTheGoldAmountAndAGreenVideoButton) {
+    Launch();
+    DataManager::GetInstance().ud.currentStage = 7;
+    ASSERT_NE(Push<OffLinePage>({int32_t{4}}), nullptr);
+    harness->Seconds(0.3);
+    engine::render::Image frame = Shoot("/tmp/offline_page.png");
+    EXPECT_GT(CountPixels(frame, *harness->Find("Canvas/OffLinePage//goldCount"), IsGold), 200);
+    EXPECT_GT(CountPixels(frame, *harness->Find("Canvas/OffLinePage//adBtn"), IsGreen), 2000);
+}
+
+TEST_F(SidePagesRenderCheck, TheSettingsPageLightsOnlyTheTracksOfTheSwitchesThatAreOn) {
+    Launch();
+    DataManager::SetSettingByType(2, 0);
+    ASSERT_NE(Push<SettingPage>(), nullptr);
+    harness->Seconds(0.3);
+    engine::render::Image frame = Shoot("/tmp/setting_page.png");
+    EXPECT_GT(CountPixels(frame, *harness->Find("Canvas/SettingPage//musicToggle"), IsGreen), 300);
+    EXPECT_LT(CountPixels(frame, *harness->Find("Canvas/SettingPage//vibrateToggle"), IsGreen), 20);
+}

@@ -13,6 +13,7 @@
 
 #include "GameReset.h"
 #include "RecordingAnalytics.h"
+#include "engine/app/SceneLoader.h"
 #include "engine/assets/Assets.h"
 #include "engine/storage/StoredSettings.h"
 #include "game/GameMain.h"
@@ -29,6 +30,7 @@ class RealGameFixture : public ::testing::Test {
         std::filesystem::remove_all(dataDir);
         std::filesystem::create_directories(dataDir);
         harness = std::make_unique<harness::GameHarness>();
+        engine::InstallBuiltinSceneLoader();  // the app installs it; the harness does not
         OpenSettings();
         engine::Assets::SetBuiltinRoot(std::filesystem::path(MUSTER_BUILD_DIR) / "builtin");
         ResourcesManager::SetPackageFile(std::filesystem::path(MUSTER_BUILD_DIR) / "indata");
@@ -55,6 +57,7 @@ class RealGameFixture : public ::testing::Test {
         harness.reset();
         game_test::ResetGameSingletons();
         harness = std::make_unique<harness::GameHarness>();
+        engine::InstallBuiltinSceneLoader();  // the app installs it; the harness does not
         OpenSettings();
         engine::Assets::SetBuiltinRoot(std::filesystem::path(MUSTER_BUILD_DIR) / "builtin");
         ResourcesManager::SetPackageFile(std::filesystem::path(MUSTER_BUILD_DIR) / "indata");

@@ -14,6 +14,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "game/battle/EffectComponents.h"
 #include "game/data/DataManager.h"
 #include "game/framework/AlwaysAdHere.h"
 #include "game/framework/DebugNode.h"
@@ -72,6 +73,7 @@ void RegisterGameComponents() {
     InstallFrameworkLoaders();
     RegisterAlwaysAdHere();
     DebugNode::RegisterComponent();
+    RegisterBattleComponents();
 }
 
 void StartGame() {

@@ -22,6 +22,7 @@
 #include "game/battle/BattleEngine.h"
 #include "game/battle/Role.h"
 #include "game/data/DataManager.h"
+#include "game/framework/UIManager.h"
 #include "game/services/VelkController.h"
 #include "harness/GameHarness.h"
 
@@ -41,6 +42,7 @@ class BattleFixture : public ::testing::Test {
         engine::GameObject* canvas = engine::GameObject::Create("Canvas", *scene);
         canvas->AddComponent<engine::ui::Canvas>();
         actorNode = engine::GameObject::Create("actorNode", *scene);
+        UIManager::GetInstance().InitScene("StartScene");
 
         DataManager& dm = DataManager::GetInstance();
         dm.GetRoleData()[kMelee] = Row(kMelee, 1, 100.0, 20.0);

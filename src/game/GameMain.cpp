@@ -14,6 +14,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "game/battle/EffectComponents.h"
 #include "game/data/DataManager.h"
 #include "game/framework/AlwaysAdHere.h"
 #include "game/framework/DebugNode.h"
@@ -74,6 +75,7 @@ void RegisterGameComponents() {
     RegisterAlwaysAdHere();
     DebugNode::RegisterComponent();
     RegisterSidePageComponents();
+    RegisterBattleComponents();
 }
 
 void StartGame() {

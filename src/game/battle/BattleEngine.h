@@ -3,6 +3,7 @@
 // the life totals and settles the result. Holds references only; the fighters belong to the board.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,13 @@ class BattleEngine {
     // Drops the instance (test harness only).
     static void ResetForTests();
 
+    // Events and page the battle end raises, and their delays in seconds.
+    static constexpr const char* kHideShowInfoPageEvent = "HideShowInfoPage";
+    static constexpr float kHideShowInfoPageDelay = 0.5f;
+    static constexpr float kGameOverPageDelay = 2.0f;
+    static constexpr const char* kWinSound = "Audio/win.wav";
+    static constexpr const char* kLoseSound = "Audio/lose.wav";
+
     const StageData* sd = nullptr;
     double myselfTotalLife = 0.0;
     double enemyTotalLife = 0.0;
@@ -29,13 +37,28 @@ class BattleEngine {
     std::vector<engine::Ref<Bullet>> bulletList;
     float startTime = 0.0f;
 
+    // Every fighter of both sides at full life in the attack state; the totals from them.
     void InitBattle(int32_t stageId);
+    // One battle frame; settles the battle when a side's life sum is 0.
     void Update(float deltaTime);
 
+    // A side's share of its starting life; 0 for a side that started without life.
     double GetMySelfPercent() const;
     double GetEnemyPercent() const;
 
+    // Nearest living fighter of the other side (ground-plane distance of the local positions).
+    Role* GetNearestAliveOppositeRole(const Role& role) const;
+    // Nearest living friend other than `role` (beat positions).
+    Role* GetNearestAliveFriendRole(const Role& role) const;
+    // Nearest living friend standing strictly ahead of `role` by local z (beat positions).
+    Role* GetNearestAliveAheadFriendRole(const Role& role) const;
+    bool IsHaveOppositeRole(const Role& role) const;
+    // Destroys every projectile in flight, without hits.
+    void CleanAllBullet();
+
   private:
     BattleEngine();
+    void SettleBattle();
     static inline std::unique_ptr<BattleEngine> instance;
+    std::vector<engine::Ref<Bullet>> stepBullets;  // reused each frame: the projectiles this step advances
 };

@@ -2,8 +2,16 @@
 
 #include <string>
 
+#include "engine/anim/Tween.h"
 #include "engine/core/Log.h"
+#include "engine/render/components/MeshRenderer.h"
+#include "engine/ui/Text.h"
+#include "game/battle/BattleEngine.h"
+#include "game/battle/Bullet.h"
+#include "game/battle/RoleStates.h"
 #include "game/data/DataManager.h"
+#include "game/framework/AlwaysAdHere.h"
+#include "game/framework/GameCommon.h"
 
 namespace {
 
@@ -18,7 +26,32 @@ engine::ui::Image* ImageAt(engine::GameObject& root, const char* path) {
     return part != nullptr ? part->GetComponent<engine::ui::Image>() : nullptr;
 }
 
+bool Alive(const engine::Ref<Role>& role) {
+    return role && role->life > 0.0;
+}
+
 }  // namespace
+
+Role::Role(const Role& other)
+    : engine::Component(other),
+      roleData(other.roleData),
+      isEnemy(other.isEnemy),
+      brickIndex(other.brickIndex),
+      speed(other.speed),
+      life(other.life),
+      originalPos(other.originalPos),
+      anim(other.anim),
+      attackOver(other.attackOver),
+      blueLife(other.blueLife),
+      redLife(other.redLife),
+      lifebg(other.lifebg),
+      lifebgRed(other.lifebgRed),
+      lifebgBlue(other.lifebgBlue),
+      attackRole(other.attackRole),
+      lifeGo(other.lifeGo),
+      createStageLifeScale(other.createStageLifeScale) {}
+
+Role::~Role() = default;
 
 void Role::Init(int32_t roleId, bool enemy, int32_t index, const engine::Vector3& position) {
     DataManager& dm = DataManager::GetInstance();
@@ -40,6 +73,8 @@ void Role::Init(int32_t roleId, bool enemy, int32_t index, const engine::Vector3
     if (isEnemy) t.SetLocalEulerAngles({0.0f, 180.0f, 0.0f});
 
     anim = gameObject()->GetComponent<engine::Animator>();
+    // The model starts in its default clip: the idle state's enter is not run.
+    machine = std::make_unique<RoleStateMachine>(*this, RoleStateIdle::GetInstance());
 
     engine::GameObject& root = *gameObject();
     if (engine::GameObject* bg = Part(root, kLifeBgPath)) {
@@ -81,4 +116,146 @@ engine::Vector3 Role::GetBeatPos() const {
     if (engine::GameObject* beat = gameObject()->FindByPath(kBeatPosPath))
         pos += beat->transform().localPosition();
     return pos;
+}
+
+void Role::SetTrigger(std::string_view trigger) {
+    if (anim) anim->SetTrigger(trigger);
+}
+
+engine::AnimatorStateInfo Role::GetCurrentAnimatorStateInfo() const {
+    return anim ? anim->GetCurrentAnimatorStateInfo(0) : engine::AnimatorStateInfo{};
+}
+
+void Role::setStateMachineState(RoleState* state) {
+    machine = std::make_unique<RoleStateMachine>(*this, state);
+}
+
+void Role::ChangeState(RoleState* state) {
+    if (!machine) machine = std::make_unique<RoleStateMachine>(*this, nullptr);
+    machine->ChangeState(state);
+}
+
+void Role::InitBattle() {
+    attackOver = true;
+    life = FullLife();
+    ChangeState(RoleStateAttack::GetInstance());
+}
+
+void Role::update(float deltaTime) {
+    if (machine && machine->GetCurrentState() != nullptr)
+        machine->GetCurrentState()->update(*this, deltaTime);
+    engine::ui::Image* fill = isEnemy ? redLife.Get() : blueLife.Get();
+    if (fill == nullptr) return;
+    fill->gameObject()->SetActive(true);
+    const double full = FullLife();
+    fill->SetFillAmount(full > 0.0 ? static_cast<float>(life / full) : 0.0f);
+}
+
+void Role::OnMessage(std::string_view message) {
+    if (message == "AttackEvent") {
+        AttackEvent();
+    } else if (message == "AttackAnimationOver") {
+        AttackAnimationOver();
+    }
+}
+
+void Role::PlayAttackAnimation() {
+    SetTrigger("attack");
+    attackOver = false;
+    if (roleData == nullptr) return;
+    if (roleData->type == 2)
+        if (engine::GameObject* weapon = gameObject()->FindByPath(kWeaponPath)) weapon->SetActive(true);
+    if (AlwaysAdHere* service = AlwaysAdHere::GetInstance()) service->PlayEffect(roleData->attackSound);
+}
+
+void Role::AttackAnimationOver() {
+    attackOver = true;
+}
+
+void Role::AttackEvent() {
+    if (!DataManager::GetInstance().gameStart || roleData == nullptr) return;
+    if (BattleEngine::GetInstance().GetNearestAliveOppositeRole(*this) == nullptr) return;
+    if (roleData->type == 1) {
+        if (Alive(attackRole)) attackRole->OnAttack(*this);
+        return;
+    }
+    FireBullet();
+}
+
+void Role::FireBullet() {
+    if (!attackRole) return;
+    engine::GameObject* bulletTemplate = gameObject()->FindByPath(roleData->bulletRes);
+    if (bulletTemplate == nullptr) {
+        engine::Log::Error("vok Role: " + gameObject()->name() + " has no projectile \"" +
+                           roleData->bulletRes + "\"; the row and the model must agree");
+        return;
+    }
+    if (engine::GameObject* weapon = gameObject()->FindByPath(kWeaponPath)) weapon->SetActive(false);
+
+    engine::GameObject* clone = engine::Object::Instantiate(*bulletTemplate, bulletTemplate->parent());
+    BattleEngine& battle = BattleEngine::GetInstance();
+    engine::GameObject* node = battle.actorNode ? battle.actorNode.Get() : gameObject()->parent();
+    clone->SetParent(node, true);
+    clone->SetActive(true);
+    Bullet::FaceTowards(*clone, attackRole->GetBeatPos());
+    Bullet* bullet = clone->AddComponent<Bullet>();
+    bullet->Init(*this, *attackRole, roleData->bulletFlySpeed);
+    battle.bulletList.emplace_back(bullet);
+}
+
+void Role::OnAttack(Role& role) {
+    if (life == 0.0) return;
+    if (AlwaysAdHere* service = AlwaysAdHere::GetInstance()) service->doVibrator(20);
+    const double before = life;
+    life -= role.roleData != nullptr ? role.roleData->attackValue : 0.0;
+    if (life <= 0.0) {
+        life = 0.0;
+        ChangeState(RoleStateDie::GetInstance());
+    }
+    if (isEnemy) {
+        DataManager& dm = DataManager::GetInstance();
+        BattleEngine& battle = BattleEngine::GetInstance();
+        const StageData* stage = dm.GetStageByID(dm.ud.currentStage);
+        if (stage != nullptr && battle.enemyTotalLife > 0.0) {
+            const double gold = (before - life) * stage->bonus / battle.enemyTotalLife;
+            battle.tempGold += gold;
+            AddShowLabel(gold);
+        }
+    }
+    if (engine::GameObject* body = gameObject()->FindByPath(kBodyPath)) {
+        if (auto* renderer = body->GetComponent<engine::MeshRenderer>()) {
+            renderer->SetFloat("_hit", 1.0f);
+            engine::Ref<engine::MeshRenderer> flashed(renderer);
+            engine::Tween::DelayedCall(kHitFlashSeconds, [flashed] {
+                if (flashed) flashed->SetFloat("_hit", 0.0f);
+            });
+        }
+    }
+}
+
+void Role::AddShowLabel(double value) {
+    const std::shared_ptr<engine::Prefab>& labelTemplate = DataManager::GetInstance().attackedLabel;
+    engine::GameObject* canvas = gameObject()->FindByPath(kCanvasPath);
+    if (!labelTemplate || canvas == nullptr) return;
+    engine::GameObject* label = engine::Object::Instantiate(*labelTemplate, canvas);
+    if (label == nullptr) return;
+    const std::string text = "$" + GameCommon::GetShowStr(value);
+    if (auto* t = label->GetComponent<engine::ui::Text>()) {
+        t->SetText(text);
+    } else if (auto* child = label->GetComponentInChildren<engine::ui::Text>(true)) {
+        child->SetText(text);
+    }
+    engine::Transform& lt = label->transform();
+    lt.SetLocalPosition({0.0f, 0.0f, 0.0f});
+    lt.SetLocalScale({0.0f, 0.0f, 0.0f});
+    engine::Ref<engine::GameObject> owned(label);
+    engine::Sequence sequence = engine::Tween::NewSequence();
+    sequence.Insert(0.0f, engine::Tween::LocalMoveY(lt, 3.0f, 1.0f))
+        .Insert(0.0f, engine::Tween::Scale(lt, engine::Vector3(0.1f, 0.11f, 0.1f), 0.5f))
+        .Insert(1.3f, engine::Tween::Scale(lt, engine::Vector3(0.0f), 0.5f))
+        .Insert(1.3f, engine::Tween::LocalMoveY(lt, 0.0f, 0.5f))
+        .OnComplete([owned] {
+            if (owned) engine::Object::Destroy(owned.Get());
+        });
+    sequence.SetTarget(label);
 }

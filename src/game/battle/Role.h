@@ -1,9 +1,11 @@
 // Role: one fighter on the board or in battle, the player's or the enemy's: its table row, its cell, its
-// life and life bar, its target. This file holds what the board needs (set-up, placement, life bar
-// visibility); the battle's state machine and hits are added beside it.
+// life and life bar, its target and its state machine. Hits arrive from the attack clip's events (the
+// attack rate is the clip's length); the battle engine runs the state once per frame.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string_view>
 
 #include "engine/anim/Animator.h"
 #include "engine/core/Component.h"
@@ -11,7 +13,10 @@
 #include "engine/core/Ref.h"
 #include "engine/math/Math.h"
 #include "engine/ui/Image.h"
+#include "game/battle/RoleStateMachine.h"
 #include "game/data/RoleData.h"
+
+class RoleState;
 
 class Role : public engine::Component {
     MUSTER_COMPONENT(Role)
@@ -27,10 +32,21 @@ class Role : public engine::Component {
     static constexpr const char* kRedLifePath = "Canvas/life/redLife";
     static constexpr const char* kBlueLifePath = "Canvas/life/blueLife";
     static constexpr const char* kBodyPath = "model/body";
+    static constexpr const char* kWeaponPath =
+        "model/shooter_Reference/shooter_Hips/shooter_Spine/shooter_Spine1/shooter_Spine2/"
+        "shooter_RightShoulder/shooter_RightArm/shooter_RightForeArm/shooter_RightHand/Weapons";
+    // Seconds the body stays flashed after a hit.
+    static constexpr float kHitFlashSeconds = 0.3f;
+
+    Role() = default;
+    // A copy starts without a state machine; Init gives it one.
+    Role(const Role& other);
+    ~Role() override;
 
     const RoleData* roleData = nullptr;  // a row of the state hub's fighter table
     bool isEnemy = false;
     int32_t brickIndex = 0;  // the board cell the fighter stands on
+    std::unique_ptr<RoleStateMachine> machine;
     engine::Vector2 speed{0.0f, 0.0f};
     double life = 0.0;                  // exactly 0 once dead
     engine::Vector3 originalPos{0.0f};  // board position, local to "actorNode"
@@ -59,4 +75,34 @@ class Role : public engine::Component {
     engine::Vector3 GetBeatPos() const;
     // Full life of this fighter: the row's life times the stage scale.
     double FullLife() const;
+
+    // ---- battle ----
+    // Full life again and the attack state.
+    void InitBattle();
+    // One battle frame: the state's update, then the life bar of this side.
+    void update(float deltaTime);
+    // The attack clip's hit: a melee blow on the target, or a projectile at it.
+    void AttackEvent();
+    // The attack clip's end: the next attack may start.
+    void AttackAnimationOver();
+    void PlayAttackAnimation();
+    // One hit taken from `role` (its row's attackValue, unscaled); nothing on a dead fighter.
+    void OnAttack(Role& role);
+    // A floating "$amount" label that rises, waits and shrinks away.
+    void AddShowLabel(double value);
+    engine::AnimatorStateInfo GetCurrentAnimatorStateInfo() const;
+    // A fresh machine in `state` (its enter is not run).
+    void setStateMachineState(RoleState* state);
+    // Through the machine: exit, store, enter.
+    void ChangeState(RoleState* state);
+    RoleState* CurrentState() const { return machine ? machine->GetCurrentState() : nullptr; }
+    // A trigger on the animator, when the model has one.
+    void SetTrigger(std::string_view trigger);
+
+  protected:
+    // Animation events arrive here by function name.
+    void OnMessage(std::string_view message) override;
+
+  private:
+    void FireBullet();
 };

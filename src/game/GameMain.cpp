@@ -8,6 +8,7 @@
 
 #include "engine/app/App.h"
 #include "engine/app/AppScriptHost.h"
+#include "engine/app/SceneLoader.h"
 #include "engine/app/ScriptRunner.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -43,6 +44,8 @@ void RegisterGameComponents() {
 
 void StartGame() {
     RegisterGameComponents();
+    // The app installs the same loader; a harness without the app gets it here.
+    engine::InstallBuiltinSceneLoader();
     // The scene's GameConfig and StartScene drive the rest of the start-up.
     engine::SceneManager::LoadScene("StartScene");
     DebugNode::CreateIfDevelopment();  // the on-screen log of development runs

@@ -80,6 +80,13 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         } else if (a == "--scene") {
             if (!value(v)) break;
             o.scene = v;
+        } else if (a == "--run-mode") {
+            if (!value(v)) break;
+            if (v != "debug" && v != "release") {
+                result.error = "--run-mode takes debug or release, got '" + v + "'";
+                break;
+            }
+            o.runMode = v;
         } else if (a == "--script") {
             if (!value(v)) break;
             o.script = v;
@@ -114,6 +121,7 @@ std::string UsageText() {
            "  --package FILE        content package to open (default: indata beside the binary)\n"
            "  --script FILE         play a script of waits, taps, drags, checks and screenshots\n"
            "  --scene NAME          open this built-in scene instead of the game (checks, tools)\n"
+           "  --run-mode MODE       debug (in-game console, no ads) or release (ads); default: the build's\n"
            "  --development         development build behaviour\n"
            "  --editor              behave as the desktop editor\n"
            "  --help                this text\n"

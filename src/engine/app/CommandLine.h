@@ -17,7 +17,9 @@ struct AppOptions {
     std::optional<double> utc;           // wall clock start, Unix seconds
     std::optional<std::string> packageFile;
     std::optional<std::string> script;
-    std::optional<std::string> scene;     // built-in scene to open instead of the game's start
+    std::optional<std::string> scene;  // built-in scene to open instead of the game's start
+    // "debug" or "release" when given: the game's run mode instead of the build's own.
+    std::optional<std::string> runMode;
 
     bool development = false;
     bool editor = false;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/assets/Assets.h"
+#include "engine/core/ComponentRegistry.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefab.h"
 #include "engine/core/SceneManager.h"
@@ -42,6 +43,37 @@ void GameConfig::AddDebugConsole() {
 
 void GameConfig::AddSDKManager() {
     CreateBeside(*gameObject(), kSDKManagerPath, "SDKManager");
+}
+
+RunMode GameConfig::BuildRunMode() {
+#ifdef MUSTER_RELEASE_RUN
+    return RunMode::Release;
+#else
+    return RunMode::Debug;
+#endif
+}
+
+std::optional<RunMode> GameConfig::RunModeFromText(std::string_view text) {
+    if (text == "debug") return RunMode::Debug;
+    if (text == "release") return RunMode::Release;
+    return std::nullopt;
+}
+
+void GameConfig::RegisterComponent() {
+    engine::ComponentRegistry::Register<GameConfig>(
+        [](GameConfig& config, const nlohmann::json& f, engine::PrefabReadContext& c) {
+            auto it = f.find("runMode");
+            if (it != f.end()) {
+                if (it->is_string() && (*it == "Debug" || *it == "Release")) {
+                    config.runMode = *it == "Release" ? RunMode::Release : RunMode::Debug;
+                } else if (it->is_number_integer() && (*it == 0 || *it == 1)) {
+                    config.runMode = static_cast<RunMode>(it->get<int>());
+                } else {
+                    c.Warn("\"runMode\" should be \"Debug\" or \"Release\"; got " + it->dump());
+                }
+            }
+            c.Read(f, "haveAd", config.haveAd);
+        });
 }
 
 bool GameConfig::HaveAd() {

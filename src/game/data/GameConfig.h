@@ -3,7 +3,9 @@
 // Not the player's settings (StoredSettings) and not the remote configuration (OnLineConfig).
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "game/data/RunMode.h"
 #include "game/framework/SceneSingleton.h"
@@ -24,6 +26,13 @@ class GameConfig : public SceneSingleton<GameConfig> {
     // GameConfig takes it when it wakes.
     static inline RunMode processRunMode = RunMode::Debug;
     static inline bool processRunModeSet = false;
+
+    // Release in a Release build, Debug in every other.
+    static RunMode BuildRunMode();
+    // "debug" / "release" (the --run-mode values); anything else is nothing.
+    static std::optional<RunMode> RunModeFromText(std::string_view text);
+    // Makes the type known to templates: "runMode" is "Debug" or "Release" (or 0 / 1), "haveAd" a bool.
+    static void RegisterComponent();
 
     void Awake() override;
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "engine/app/CommandLine.h"
 
 using engine::ParseCommandLine;
@@ -58,4 +62,33 @@ TEST(CommandLine, RejectsBadInputWithAReason) {
         EXPECT_FALSE(r.Ok()) << c.args[0];
         EXPECT_NE(r.error.find(c.fragment), std::string::npos) << r.error;
     }
+}
+
+TEST(CommandLine, RunModeTakesDebugOrReleaseOnly) {
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<std::string> runMode;  // nullopt: no mode given
+        std::string errorFragment;           // "" when the parse succeeds
+    };
+    const Case cases[] = {
+        {{}, std::nullopt, ""},
+        {{"--run-mode", "debug"}, "debug", ""},
+        {{"--run-mode", "release"}, "release", ""},
+        {{"--headless", "--run-mode", "release", "--frames", "3"}, "release", ""},
+        {{"--run-mode", "Release"}, std::nullopt, "--run-mode takes debug or release, got 'Release'"},
+        {{"--run-mode", ""}, std::nullopt, "--run-mode takes debug or release"},
+        {{"--run-mode"}, std::nullopt, "--run-mode needs a value"},
+    };
+    for (const auto& c : cases) {
+        auto r = ParseCommandLine(c.args);
+        const std::string shown = c.args.empty() ? "(none)" : c.args.back();
+        if (c.errorFragment.empty()) {
+            ASSERT_TRUE(r.Ok()) << shown << ": " << r.error;
+            EXPECT_EQ(r.options.runMode, c.runMode) << shown;
+        } else {
+            EXPECT_FALSE(r.Ok()) << shown;
+            EXPECT_NE(r.error.find(c.errorFragment), std::string::npos) << r.error;
+        }
+    }
+    EXPECT_NE(engine::UsageText().find("--run-mode"), std::string::npos);
 }

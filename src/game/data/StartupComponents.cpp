@@ -1,0 +1,13 @@
+#include "game/data/StartupComponents.h"
+
+#include "game/data/GameConfig.h"
+#include "game/data/StartScene.h"
+#include "game/services/SDKManager.h"
+#include "sdk/console/DebugConsole.h"
+
+void RegisterStartupComponents() {
+    GameConfig::RegisterComponent();
+    StartScene::RegisterComponent();
+    SDKManager::RegisterComponent();
+    sdk::RegisterDebugConsoleComponents();
+}

@@ -1,0 +1,17 @@
+// SDKManager: the object the SDKs of the run hang on, made by GameConfig from the built-in template
+// "SDKManager". For now it only keeps its object alive across scene changes; it starts no service.
+// Not the services themselves (AdsController, AnalyticsController, OnLineConfig).
+#pragma once
+
+#include "engine/core/Component.h"
+
+class SDKManager : public engine::Component {
+    MUSTER_COMPONENT(SDKManager)
+
+  public:
+    // Makes the type known to templates. Safe to repeat.
+    static void RegisterComponent();
+
+  protected:
+    void Awake() override;
+};

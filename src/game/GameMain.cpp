@@ -14,6 +14,8 @@
 #include "engine/core/SceneManager.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "game/board/BoardComponents.h"
+#include "game/board/ShowInfoPage.h"
 #include "game/data/DataManager.h"
 #include "game/framework/AlwaysAdHere.h"
 #include "game/framework/DebugNode.h"
@@ -47,6 +49,7 @@ class GameBoot : public engine::Component {
                               std::to_string(dm.ud.currentStage) + ", gold " +
                               GameCommon::GetShowStr(dm.ud.gold));
             if (GameBoot* boot = self.Get()) boot->ShowProgress(1.0f);
+            OpenMainPage();  // until the loading page takes over opening the board
             if (AlwaysAdHere* service = AlwaysAdHere::GetInstance())
                 service->ResumeMusic(AlwaysAdHere::kMusicPath);
         });
@@ -72,6 +75,7 @@ void RegisterGameComponents() {
     InstallFrameworkLoaders();
     RegisterAlwaysAdHere();
     DebugNode::RegisterComponent();
+    RegisterBoardComponents();
 }
 
 void StartGame() {

@@ -22,6 +22,7 @@
 #include "game/framework/FrameworkComponents.h"
 #include "game/framework/GameCommon.h"
 #include "game/framework/ResourcesManager.h"
+#include "game/framework/UIManager.h"
 #include "host/HostEnvironment.h"
 
 namespace {
@@ -49,7 +50,9 @@ class GameBoot : public engine::Component {
                               std::to_string(dm.ud.currentStage) + ", gold " +
                               GameCommon::GetShowStr(dm.ud.gold));
             if (GameBoot* boot = self.Get()) boot->ShowProgress(1.0f);
-            OpenMainPage();  // until the loading page takes over opening the board
+            // Until the loading page takes over opening the board.
+            UIManager::GetInstance().InitScene("StartScene");
+            OpenMainPage();
             if (AlwaysAdHere* service = AlwaysAdHere::GetInstance())
                 service->ResumeMusic(AlwaysAdHere::kMusicPath);
         });

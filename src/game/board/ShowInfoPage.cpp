@@ -580,8 +580,8 @@ void ShowInfoPage::RefreshAddButton() {
 
     SetShown(addLongSuperAdBtn, false);
     SetShown(addShortSuperAdBtn, false);
-    engine::Animator* playAnimator = playBtn != nullptr ? playBtn->gameObject()->GetComponent<engine::Animator>()
-                                                        : nullptr;
+    engine::Animator* playAnimator =
+        playBtn != nullptr ? playBtn->gameObject()->GetComponent<engine::Animator>() : nullptr;
     if (playAnimator != nullptr) playAnimator->SetEnabled(true);
 
     if (longAffordable) {
@@ -917,8 +917,8 @@ void ShowInfoPage::TapPlane(const engine::Vector2& screenPoint) {
     engine::Camera* camera = engine::Camera::main();
     if (camera == nullptr) return;
     engine::RaycastHit hit;
-    if (!engine::Physics::Raycast(camera->ScreenPointToRay(screenPoint), engine::Physics::kInfinity, kPlaneMask,
-                                  hit))
+    if (!engine::Physics::Raycast(camera->ScreenPointToRay(screenPoint), engine::Physics::kInfinity,
+                                  kPlaneMask, hit))
         return;
     if (hit.gameObject != nullptr && hit.gameObject->name() == "airplane" && !Dm().gameStart) {
         Dm().OutPlane();
@@ -1116,9 +1116,9 @@ void ShowInfoPage::OnUIMessage(UIMessageType type, const std::string& name) {
             UIManager::GetInstance().ShowToast("coming soon", 2.0f);
         }
         IntScene();
-        AnalyticsController::EventArgs("game_unlock", std::string("mode_level"), Ud().currentStage,
-                                       std::string("_active_duration"),
-                                       static_cast<int32_t>(engine::StoredSettings::GetInt("PLAYED_TIME", 0)));
+        AnalyticsController::EventArgs(
+            "game_unlock", std::string("mode_level"), Ud().currentStage, std::string("_active_duration"),
+            static_cast<int32_t>(engine::StoredSettings::GetInt("PLAYED_TIME", 0)));
         if (offlineBtn != nullptr && offlineBtn->gameObject()->activeSelf() && !isOffLineShowed) {
             isOffLineShowed = true;
             OnOffLineClicked();
@@ -1187,8 +1187,7 @@ void ShowInfoPage::DealGM() {
     Attach(backwardOneBtn, [this] {
         if (Ud().currentStage > 1) ChangeStage(Ud().currentStage - 1);
     });
-    Attach(backwardTenBtn,
-           [this] { ChangeStage(Ud().currentStage <= 10 ? 1 : Ud().currentStage - 10); });
+    Attach(backwardTenBtn, [this] { ChangeStage(Ud().currentStage <= 10 ? 1 : Ud().currentStage - 10); });
     Attach(ClearBtn, [] {
         engine::StoredSettings::DeleteAll();
         engine::StoredSettings::Save();
@@ -1201,7 +1200,8 @@ void ShowInfoPage::DealGM() {
         engine::Tweens::LocalMoveX(panel, x, 1.0f);
     });
     auto labelOf = [](engine::ui::Button* button) -> engine::ui::Text* {
-        return button != nullptr ? button->gameObject()->GetComponentInChildren<engine::ui::Text>(true) : nullptr;
+        return button != nullptr ? button->gameObject()->GetComponentInChildren<engine::ui::Text>(true)
+                                 : nullptr;
     };
     Attach(ButtonInsert, [this, labelOf] {
         Dm().showInsertAd = !Dm().showInsertAd;

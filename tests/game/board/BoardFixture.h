@@ -25,7 +25,8 @@ class BoardFixture : public RealGameFixture {
     void SetUp() override {
         RealGameFixture::SetUp();
         engine::InstallBuiltinSceneLoader();  // the harness leaves scene loading to the app
-        for (const char* name : {"NewRolePage", "ExtraCashPage", "OffLinePage", "HandBookPage", "SettingPage"})
+        for (const char* name :
+             {"NewRolePage", "ExtraCashPage", "OffLinePage", "HandBookPage", "SettingPage"})
             EnsurePageTemplate(name);
     }
 
@@ -84,9 +85,10 @@ class BoardFixture : public RealGameFixture {
         if (std::filesystem::exists(file)) return;
         // Written aside and renamed, so test processes running side by side never read half a file.
         const std::filesystem::path aside = file.string() + "." + std::to_string(::getpid());
-        std::ofstream(aside) << "{\"name\": \"" << name
-                             << "\", \"rect\": {\"anchorMin\": [0, 0], \"anchorMax\": [1, 1], \"pivot\": [0.5, 0.5],"
-                                " \"pos\": [0, 0], \"size\": [0, 0]}}";
+        std::ofstream(aside)
+            << "{\"name\": \"" << name
+            << "\", \"rect\": {\"anchorMin\": [0, 0], \"anchorMax\": [1, 1], \"pivot\": [0.5, 0.5],"
+               " \"pos\": [0, 0], \"size\": [0, 0]}}";
         std::filesystem::rename(aside, file);
     }
 };

@@ -25,9 +25,11 @@ TEST_F(BoardFixture, NewFightersFillTheCellsInTheOrderOfTheirKindAndStage) {
         std::vector<int32_t> cells;
     };
     const Case cases[] = {
-        {3, 101, {13, 12, 14, 11, 15, 8}},  // melee: the front row from its middle outward, then the middle row
-        {3, 201, {3, 2, 4}},                // ranged: the back row first
-        {2, 101, {3, 2}},                   // the first two stages place melee like ranged
+        {3,
+         101,
+         {13, 12, 14, 11, 15, 8}},  // melee: the front row from its middle outward, then the middle row
+        {3, 201, {3, 2, 4}},        // ranged: the back row first
+        {2, 101, {3, 2}},           // the first two stages place melee like ranged
     };
     for (const Case& c : cases) {
         SetRecord([&](UserData& ud) { EmptyBoardAt(ud, c.stage); });
@@ -185,8 +187,8 @@ TEST_F(BoardFixture, DeveloperButtonsChangeGoldAndStages) {
         int32_t to;
     };
     const Case cases[] = {
-        {7, "backwardTenBtn", 1},  {25, "backwardTenBtn", 15}, {1, "backwardOneBtn", 1},
-        {4, "forewardOneBtn", 5},  {4, "forewardTenBtn", 14},  {25, "forewardTenBtn", 30},
+        {7, "backwardTenBtn", 1},   {25, "backwardTenBtn", 15}, {1, "backwardOneBtn", 1},
+        {4, "forewardOneBtn", 5},   {4, "forewardTenBtn", 14},  {25, "forewardTenBtn", 30},
         {30, "forewardOneBtn", 30},  // never past the last stage of the table
     };
     for (const Case& c : cases) {

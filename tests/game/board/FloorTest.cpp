@@ -69,5 +69,6 @@ TEST(Floor, RaisesItsEventsWithTheCellUnlessSilenced) {
         {"gridx", false, {}},                          // no number, no events
         {"grid7", true, {}},                           // silent during a battle
     };
-    for (const Case& c : cases) EXPECT_EQ(AllFourOn(c.name, c.battle), c.expected) << c.name << " " << c.battle;
+    for (const Case& c : cases)
+        EXPECT_EQ(AllFourOn(c.name, c.battle), c.expected) << c.name << " " << c.battle;
 }

@@ -14,7 +14,10 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
 #include "game/battle/EffectComponents.h"
+#include "game/board/BoardComponents.h"
+#include "game/board/ShowInfoPage.h"
 #include "game/data/GameConfig.h"
+#include "game/data/StartScene.h"
 #include "game/data/StartupComponents.h"
 #include "game/framework/AlwaysAdHere.h"
 #include "game/framework/DebugNode.h"
@@ -44,6 +47,9 @@ void RegisterGameComponents() {
     RegisterSidePageComponents();
     RegisterBattleComponents();
     RegisterStartupComponents();
+    RegisterBoardComponents();
+    RegisterHandbookComponents();
+    StartScene::openMainPage = OpenMainPage;
 }
 
 void StartGame() {

@@ -20,6 +20,7 @@
 #include "game/framework/FrameworkComponents.h"
 #include "game/framework/GameCommon.h"
 #include "game/framework/ResourcesManager.h"
+#include "game/pages/HandBookCell.h"
 #include "host/HostEnvironment.h"
 
 namespace {
@@ -71,6 +72,7 @@ void RegisterGameComponents() {
     RegisterFrameworkComponents();
     InstallFrameworkLoaders();
     RegisterAlwaysAdHere();
+    RegisterHandbookComponents();
     DebugNode::RegisterComponent();
 }
 

@@ -85,9 +85,11 @@ class HandbookFixture : public ::testing::Test {
             dm.GetLanguageData()[name.ID] = name;
         }
     }
-    // Mounts a content package holding a 4x4 picture at each of `paths` (under the package prefix).
-    void MountPictures(const std::vector<std::string>& paths) {
-        engine::render::Image picture(4, 4, glm::u8vec4(200, 60, 40, 255));
+    // Mounts a content package holding `picture` (a 4x4 red square unless given) at each of `paths`
+    // (under the package prefix).
+    void MountPictures(
+        const std::vector<std::string>& paths,
+        const engine::render::Image& picture = engine::render::Image(4, 4, glm::u8vec4(200, 60, 40, 255))) {
         const std::filesystem::path png = dataFolder.path / "picture.png";
         ASSERT_TRUE(picture.WritePng(png.string()));
         std::ifstream in(png, std::ios::binary);

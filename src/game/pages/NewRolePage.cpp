@@ -45,8 +45,6 @@ void NewRolePage::OnReceiveData(const PageData& data) {
     }
     if (const auto* id = std::any_cast<int>(&data[0]))
         newRoleId = *id;
-    else if (const auto* id32 = std::any_cast<int32_t>(&data[0]))
-        newRoleId = *id32;
     else
         engine::Log::Error("vok NewRolePage: the first value pushed is not a fighter id (int)");
 }

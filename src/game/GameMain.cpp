@@ -24,6 +24,7 @@
 #include "game/framework/FrameworkComponents.h"
 #include "game/framework/ResourcesManager.h"
 #include "game/pages/FakeBanner.h"
+#include "game/pages/HandBookCell.h"
 #include "host/HostEnvironment.h"
 
 namespace {
@@ -49,11 +50,12 @@ void RegisterGameComponents() {
     RegisterStartupComponents();
     RegisterBoardComponents();
     RegisterHandbookComponents();
-    StartScene::openMainPage = OpenMainPage;
 }
 
 void StartGame() {
     RegisterGameComponents();
+    // The loading page ends by opening the board (tests may watch it with their own hook).
+    if (!StartScene::openMainPage) StartScene::openMainPage = OpenMainPage;
     // The app installs the same loader; a harness without the app gets it here.
     engine::InstallBuiltinSceneLoader();
     // The scene's GameConfig and StartScene drive the rest of the start-up.

@@ -42,14 +42,11 @@ class StandInAds : public AdsPlatformBase {
 
 class SidePagesFixture : public RealGameFixture {
   protected:
-    // Starts the game far enough for the tables and the service objects, and past the ad controller's
-    // two-second guard against repeated video requests; the page scene gets its list.
-    void Launch(int frames = 150) {
-        engine::InstallBuiltinSceneLoader();  // the app installs it; the harness does not
-        Start(frames);
+    // Starts the game up to the main page (the loading page's 3 seconds, which also passes the ad
+    // controller's two-second guard against repeated video requests).
+    void Launch() {
+        ASSERT_TRUE(StartToBoard()) << "the main page did not open";
         ASSERT_GT(DataManager::GetInstance().GetStageData().size(), 0u) << "the tables did not load";
-        if (UIManager::GetInstance().GetScenePageInfo("StartScene") == nullptr)
-            UIManager::GetInstance().InitScene("StartScene");
     }
     template <class T>
     T* Push(const PageData& data = {}) {

@@ -115,6 +115,7 @@ TEST_F(StartSceneGame, MainPageOpensOnceAndOnlyAfterThreeSeconds) {
 TEST_F(StartSceneGame, WithoutTheMainPageTheLoadingEndsWithAnError) {
     engine::LogCapture log;
     Start(1);
+    StartScene::openMainPage = nullptr;
     harness->Seconds(3.5);
     EXPECT_EQ(log.Count(engine::LogLevel::Error), 1) << ::testing::PrintToString(log.Records().size());
     EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "vok StartScene: the main page is not installed"));

@@ -73,6 +73,7 @@ class RealGameFixture : public ::testing::Test {
 
 inline bool RealGameFixture::StartToBoard() {
     StartGame();
+    harness->Frames(1);  // a restart within one test: the previous scene is gone only after a frame
     for (int i = 0; i < 600; ++i) {
         harness->Frames(1);
         if (harness->Find("Canvas/ShowInfoPage") != nullptr) return true;

@@ -103,3 +103,11 @@ TEST_F(MusterBinary, TheSettingsCommandReadsWhatAHeadlessRunStored) {
     EXPECT_EQ(get.output, "two words\n");
     EXPECT_EQ(RunMuster(DataDir() + " settings get NOT_THERE").exitCode, 1);
 }
+
+TEST_F(MusterBinary, AScriptInAWindowStepsTheGameLikeAHeadlessRun) {
+    // Waits are counted in frame steps: after 4 s of script the loading page (3 s at least) has
+    // opened the board in a window too, however fast the frames were drawn.
+    auto script = Script("wait 4\nexpect-active Canvas/ShowInfoPage 1\n");
+    Result r = RunMuster("--script '" + script.string() + "' " + DataDir(), "SDL_VIDEODRIVER=offscreen");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+}

@@ -134,6 +134,9 @@ float App::NextDelta() {
         if (headlessWallClock) headlessWallClock->Advance(options.dt);
         return options.dt;
     }
+    // A script counts its waits in frame steps: a windowed run that plays one (screenshots) steps the
+    // game by the same fixed amount, whatever the real frame took.
+    if (options.script) return options.dt;
     double now = Time::realtimeSinceStartup();
     double elapsed = now - lastFrameRealTime;
     lastFrameRealTime = now;
@@ -167,9 +170,9 @@ void App::StepFrame() {
         // Nothing to see while minimised: do not spin a core.
         if (minimised) SDL_Delay(16);
     }
-    // Headless, every background load started this frame is read and decoded
-    // now, so it completes in the next frame: runs are repeatable.
-    if (headless) Assets::WaitForBackgroundWork();
+    // Headless or scripted, every background load started this frame is read and
+    // decoded now, so it completes in the next frame: runs are repeatable.
+    if (headless || options.script) Assets::WaitForBackgroundWork();
     ++framesRun;
     if (options.frames && framesRun >= *options.frames) running = false;
 }

@@ -34,8 +34,21 @@ FontFamily* UiFonts::Main() {
         } else {
             Log::Error("ui: the built-in font \"Fonts/Main.ttf\" is missing; text is not drawn");
         }
+        // The main font has no CJK glyphs; without the fallback those texts draw as boxes, which is
+        // worth a note but still a working game.
+        if (s.family) {
+            if (auto fallback = Assets::ReadBuiltin("Fonts/Fallback.ttc")) {
+                s.family->AddFallback(std::move(*fallback), "Fonts/Fallback.ttc");
+            } else {
+                Log::Info("ui: no fallback font \"Fonts/Fallback.ttc\"; CJK text draws as boxes");
+            }
+        }
     }
     return s.family.get();
+}
+
+void UiFonts::ResetForTests() {
+    Fonts() = FontState{};
 }
 
 const render::Texture* UiFonts::PageTexture(int page) {

@@ -5,9 +5,10 @@
 
 namespace engine::ui {
 
-FontChain::FontChain(std::unique_ptr<Font> main) {
-    if (!main) throw std::logic_error("FontChain: the main font must not be null");
-    fonts.push_back(std::move(main));
+FontChain::FontChain(std::unique_ptr<Font> mainFont) {
+    if (!mainFont) throw std::logic_error("FontChain: the main font must not be null");
+    main = mainFont.get();
+    fonts.push_back(std::move(mainFont));
 }
 
 void FontChain::AddFallback(std::unique_ptr<Font> font) {
@@ -22,13 +23,9 @@ void FontChain::AddFallback(std::unique_ptr<Font> font) {
     fallbackPicks.clear();
 }
 
-GlyphPick FontChain::GetGlyph(char32_t codePoint) {
-    Font& main = *fonts.front();
-    const Glyph& own = main.GetGlyph(codePoint);
-    if (own.provided || fonts.size() == 1) return {&main, &own};
-
+GlyphPick FontChain::PickFallback(char32_t codePoint, const Glyph& box) {
     if (auto found = fallbackPicks.find(codePoint); found != fallbackPicks.end()) return found->second;
-    GlyphPick pick{&main, &own};
+    GlyphPick pick{main, &box};
     for (std::size_t i = 1; i < fonts.size(); ++i) {
         if (fonts[i]->HasGlyph(codePoint)) {
             pick = {fonts[i].get(), &fonts[i]->GetGlyph(codePoint)};

@@ -33,10 +33,18 @@ class FontChain {
     int FontCount() const { return static_cast<int>(fonts.size()); }
     Font& At(int index) const { return *fonts.at(static_cast<std::size_t>(index)); }
 
-    // The glyph for a code point, rasterized on first use; the pointers stay valid while the chain lives.
-    GlyphPick GetGlyph(char32_t codePoint);
+    // The glyph for a code point, rasterized on first use; the pointers stay valid while the chain
+    // lives. Inline: laying out Latin text asks this for every character and the main font answers.
+    GlyphPick GetGlyph(char32_t codePoint) {
+        const Glyph& own = main->GetGlyph(codePoint);
+        if (own.provided || fonts.size() == 1) return {main, &own};
+        return PickFallback(codePoint, own);
+    }
 
   private:
+    GlyphPick PickFallback(char32_t codePoint, const Glyph& box);
+
+    Font* main = nullptr;  // fonts.front(), kept at hand
     std::vector<std::unique_ptr<Font>> fonts;
     // Choices for code points the main font lacks, so a steady frame asks no font twice.
     std::unordered_map<char32_t, GlyphPick> fallbackPicks;

@@ -1,6 +1,7 @@
 // Text layout in a steady frame: a wrapped 200-character paragraph whose glyphs are already in the
-// atlas. "allocs/iter" counts heap allocations inside the timed loop and should read 0: the layout
-// reuses its buffers and the output vectors.
+// atlas, in Latin with the main font alone and in Chinese mixed with Latin through the fallback font.
+// "allocs/iter" counts heap allocations inside the timed loop and should read 0: the layout reuses its
+// buffers and the output vectors.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -47,8 +48,9 @@ namespace {
 
 using namespace engine::ui;
 
-// The file the build installs as builtin/Fonts/Main.ttf.
+// The files the build installs as builtin/Fonts/Main.ttf and builtin/Fonts/Fallback.ttc.
 constexpr const char* FontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+constexpr const char* FallbackPath = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 
 constexpr std::string_view Paragraph =
     "Drag two equal fighters together to merge them into the next level. Press <color=#ffd34d>PLAY</color> "
@@ -56,17 +58,32 @@ constexpr std::string_view Paragraph =
     "when you return.";
 static_assert(Paragraph.size() >= 200);
 
+// About 200 characters: a Chinese help text with Latin words and digits.
+constexpr std::string_view MixedParagraph =
+    "把两个相同的战士拖到一起，合并成更高的等级。按下<color=#ffd34d>PLAY</color>观看战斗；胜利获得金币并开启"
+    "下一关。LEVEL 3 新兵，离线收益会在你回来时等着你。每天登录可以领取奖励，商店里还有更多的战士和"
+    "升级。Merge, battle, win: 合并、战斗、胜利！";
+
+std::vector<uint8_t> ReadFile(const char* path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
 FontFamily& MainFamily() {
+    static std::unique_ptr<FontFamily> family = FontFamily::Load(ReadFile(FontPath), "Fonts/Main.ttf");
+    return *family;
+}
+
+FontFamily& FamilyWithFallback() {
     static std::unique_ptr<FontFamily> family = [] {
-        std::ifstream file(FontPath, std::ios::binary);
-        std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-        return FontFamily::Load(std::move(bytes), "Fonts/Main.ttf");
+        auto loaded = FontFamily::Load(ReadFile(FontPath), "Fonts/Main.ttf");
+        loaded->AddFallback(ReadFile(FallbackPath), "Fonts/Fallback.ttc");
+        return loaded;
     }();
     return *family;
 }
 
-void BM_LayoutWrappedParagraph(benchmark::State& state) {
-    FontFamily& family = MainFamily();
+void LayoutInSteadyFrame(benchmark::State& state, FontFamily& family, std::string_view text) {
     TextLayout layout;
     TextLayoutResult result;
     TextStyle style;
@@ -74,11 +91,11 @@ void BM_LayoutWrappedParagraph(benchmark::State& state) {
     style.horizontalAlign = HorizontalAlign::Center;
     style.verticalAlign = VerticalAlign::Middle;
     // Warm-up: rasterizes the glyphs and sizes the buffers.
-    layout.Layout(family, Paragraph, 900.0f, 1200.0f, style, result);
+    layout.Layout(family, text, 900.0f, 1200.0f, style, result);
 
     const long long before = heapAllocations.load();
     for (auto _ : state) {
-        layout.Layout(family, Paragraph, 900.0f, 1200.0f, style, result);
+        layout.Layout(family, text, 900.0f, 1200.0f, style, result);
         benchmark::DoNotOptimize(result.quads.data());
         benchmark::ClobberMemory();
     }
@@ -87,8 +104,17 @@ void BM_LayoutWrappedParagraph(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
     state.counters["lines"] = static_cast<double>(result.lines.size());
     state.counters["quads"] = static_cast<double>(result.quads.size());
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(Paragraph.size()));
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+
+void BM_LayoutWrappedParagraph(benchmark::State& state) {
+    LayoutInSteadyFrame(state, MainFamily(), Paragraph);
 }
 BENCHMARK(BM_LayoutWrappedParagraph)->Arg(24)->Arg(48)->Arg(120);
+
+void BM_LayoutWrappedMixedCjkParagraph(benchmark::State& state) {
+    LayoutInSteadyFrame(state, FamilyWithFallback(), MixedParagraph);
+}
+BENCHMARK(BM_LayoutWrappedMixedCjkParagraph)->Arg(24)->Arg(48)->Arg(120);
 
 }  // namespace

@@ -78,6 +78,22 @@ add_custom_command(OUTPUT ${MUSTER_FONT_OUTPUT}
 add_custom_target(muster_font DEPENDS ${MUSTER_FONT_OUTPUT})
 add_dependencies(muster_content muster_font)
 
+# The main font has no CJK glyphs: WenQuanYi Micro Hei from fonts-wqy-microhei (scripts/deps) is
+# the fallback the text system consults for them, as the built-in resource Fonts/Fallback.ttc.
+set(MUSTER_FALLBACK_FONT_SOURCE /usr/share/fonts/truetype/wqy/wqy-microhei.ttc)
+set(MUSTER_FALLBACK_FONT_OUTPUT ${CMAKE_BINARY_DIR}/builtin/Fonts/Fallback.ttc)
+if(NOT EXISTS ${MUSTER_FALLBACK_FONT_SOURCE})
+  message(FATAL_ERROR "${MUSTER_FALLBACK_FONT_SOURCE} is missing: run scripts/deps (package fonts-wqy-microhei)")
+endif()
+add_custom_command(OUTPUT ${MUSTER_FALLBACK_FONT_OUTPUT}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/builtin/Fonts
+  COMMAND ${CMAKE_COMMAND} -E copy ${MUSTER_FALLBACK_FONT_SOURCE} ${MUSTER_FALLBACK_FONT_OUTPUT}
+  DEPENDS ${MUSTER_FALLBACK_FONT_SOURCE}
+  COMMENT "Copying the fallback font into builtin/Fonts"
+  VERBATIM)
+add_custom_target(muster_fallback_font DEPENDS ${MUSTER_FALLBACK_FONT_OUTPUT})
+add_dependencies(muster_content muster_fallback_font)
+
 # ---- generated sounds ------------------------------------------------------
 # tools/sfxgen renders content/sounds.txt into builtin/ (WAV, and MP3 through
 # LAME for the music), so the repository holds parameters, not recordings.

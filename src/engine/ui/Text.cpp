@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/assets/Assets.h"
@@ -23,6 +25,18 @@ FontState& Fonts() {
     return state;
 }
 
+// The main font has no CJK glyphs; without the fallback those texts draw as boxes, which is worth a
+// note but still a working game. Its presence is asked first because reading a missing resource warns.
+void AddFallbackFont(FontFamily& family) {
+    constexpr const char* Path = "Fonts/Fallback.ttc";
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(Assets::BuiltinRoot() / Path, error)) {
+        Log::Info(std::string("ui: no fallback font \"") + Path + "\"; CJK text draws as boxes");
+        return;
+    }
+    if (auto bytes = Assets::ReadBuiltin(Path)) family.AddFallback(std::move(*bytes), Path);
+}
+
 }  // namespace
 
 FontFamily* UiFonts::Main() {
@@ -34,8 +48,13 @@ FontFamily* UiFonts::Main() {
         } else {
             Log::Error("ui: the built-in font \"Fonts/Main.ttf\" is missing; text is not drawn");
         }
+        if (s.family) AddFallbackFont(*s.family);
     }
     return s.family.get();
+}
+
+void UiFonts::ResetForTests() {
+    Fonts() = FontState{};
 }
 
 const render::Texture* UiFonts::PageTexture(int page) {

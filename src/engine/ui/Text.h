@@ -1,7 +1,8 @@
-// Text: a UI label drawn with the built-in font family ("Fonts/Main.ttf"): UTF-8 text, size,
-// colour, alignment in its rect, word wrap and the rich-text colour tag. The layout is redone only
-// when the text, a setting, the rect or the canvas scale changed; the scale is passed to the layout
-// as its raster scale so glyphs are crisp on any window. Not an input field.
+// Text: a UI label drawn with the built-in font family ("Fonts/Main.ttf", with "Fonts/Fallback.ttc"
+// for the CJK characters it lacks): UTF-8 text, size, colour, alignment in its rect, word wrap and
+// the rich-text colour tag. The layout is redone only when the text, a setting, the rect or the
+// canvas scale changed; the scale is passed to the layout as its raster scale so glyphs are crisp on
+// any window. Not an input field.
 #pragma once
 
 #include <string>
@@ -28,10 +29,13 @@ enum class TextAnchor {
 // The shared font family and its atlas page textures.
 class UiFonts {
   public:
-    // Loaded from the built-in resources on first use; nullptr (logged once) when the file is missing.
+    // Loaded from the built-in resources on first use, with the fallback font when it is there;
+    // nullptr (logged once) when the main font is missing.
     static FontFamily* Main();
     // The texture of an atlas page, refreshed when the page got new glyphs.
     static const render::Texture* PageTexture(int page);
+    // Forgets the family and its textures, so the next Main() loads again (for tests).
+    static void ResetForTests();
 };
 
 class Text : public Graphic {

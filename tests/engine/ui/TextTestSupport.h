@@ -1,5 +1,5 @@
-// Shared by the text tests: the built-in font the build copies, and a ruler that measures strings
-// glyph by glyph from the font's own metrics.
+// Shared by the text tests: the built-in fonts the build copies (the main font and its CJK
+// fallback), and a ruler that measures strings glyph by glyph from the font's own metrics.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,16 +18,30 @@
 
 namespace engine::ui::testing {
 
-inline std::vector<uint8_t> ReadMainFontBytes() {
-    const std::string path = std::string(MUSTER_BUILD_DIR) + "/builtin/Fonts/Main.ttf";
+// A file under the build's builtin/ folder, such as "Fonts/Main.ttf".
+inline std::vector<uint8_t> ReadBuiltFile(std::string_view builtinPath) {
+    const std::string path = std::string(MUSTER_BUILD_DIR) + "/builtin/" + std::string(builtinPath);
     std::ifstream file(path, std::ios::binary);
     EXPECT_TRUE(file.good()) << "the build should have copied the font to " << path;
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+inline std::vector<uint8_t> ReadMainFontBytes() {
+    return ReadBuiltFile("Fonts/Main.ttf");
+}
+
 inline std::unique_ptr<FontFamily> LoadMainFamily(GlyphAtlasSettings settings = {}) {
     auto family = FontFamily::Load(ReadMainFontBytes(), "Fonts/Main.ttf", settings);
     EXPECT_NE(family, nullptr);
+    return family;
+}
+
+// The main font with the CJK fallback added, as the UI loads it.
+inline std::unique_ptr<FontFamily> LoadFamilyWithFallback(GlyphAtlasSettings settings = {}) {
+    auto family = LoadMainFamily(settings);
+    if (family) {
+        EXPECT_TRUE(family->AddFallback(ReadBuiltFile("Fonts/Fallback.ttc"), "Fonts/Fallback.ttc"));
+    }
     return family;
 }
 

@@ -56,6 +56,9 @@ struct Font::Impl {
     // Kerning between ASCII pairs, filled on first query: FreeType's lookup is the costliest step
     // of laying out Latin text.
     std::vector<int16_t> asciiKerning;
+    // Other pairs, filled on first query: SDL_ttf reloads a glyph outline for each lookup once its
+    // small glyph cache overflows, which CJK text does at once.
+    std::unordered_map<uint64_t, int> otherKerning;
     std::vector<uint8_t> scratch;
 
     Glyph Rasterize(char32_t codePoint, bool provided);
@@ -207,7 +210,14 @@ const Glyph& Font::GetGlyph(char32_t codePoint) {
 }
 
 int Font::Kerning(char32_t left, char32_t right) const {
-    if (left >= 128 || right >= 128) return TTF_GetFontKerningSizeGlyphs32(impl->font.get(), left, right);
+    if (left >= 128 || right >= 128) {
+        const uint64_t key = (static_cast<uint64_t>(left) << 32) | right;
+        if (auto found = impl->otherKerning.find(key); found != impl->otherKerning.end())
+            return found->second;
+        const int kerning = TTF_GetFontKerningSizeGlyphs32(impl->font.get(), left, right);
+        impl->otherKerning.emplace(key, kerning);
+        return kerning;
+    }
     int16_t& cached = impl->asciiKerning[left * 128 + right];
     if (cached == KerningUnknown) {
         cached = static_cast<int16_t>(TTF_GetFontKerningSizeGlyphs32(impl->font.get(), left, right));

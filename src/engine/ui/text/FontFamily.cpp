@@ -6,26 +6,60 @@
 #include "engine/core/Log.h"
 
 namespace engine::ui {
+namespace {
+
+// The size opened up front to check a file's bytes, so later sizes cannot fail on bad data.
+constexpr int ProbePixelSize = 32;
+
+}  // namespace
 
 std::unique_ptr<FontFamily> FontFamily::Load(std::vector<uint8_t> bytes, std::string name,
                                              GlyphAtlasSettings atlasSettings) {
-    auto shared = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+    File main{std::make_shared<const std::vector<uint8_t>>(std::move(bytes)), name};
     auto atlas = std::make_unique<GlyphAtlas>(atlasSettings);
-    // Opening one size up front checks the bytes, so later sizes cannot fail on bad data.
-    std::unique_ptr<Font> probe = Font::Load(shared, 32, *atlas, name);
+    std::unique_ptr<Font> probe = Font::Load(main.bytes, ProbePixelSize, *atlas, name);
     if (!probe) return nullptr;
-    auto family = std::unique_ptr<FontFamily>(new FontFamily(shared, std::move(name), std::move(atlas)));
-    family->sizes.push_back(std::move(probe));
+    auto family = std::unique_ptr<FontFamily>(new FontFamily(std::move(main), std::move(atlas)));
+    family->sizes.push_back(std::make_unique<FontChain>(std::move(probe)));
     return family;
 }
 
-FontFamily::FontFamily(std::shared_ptr<const std::vector<uint8_t>> bytes_, std::string name_,
-                       std::unique_ptr<GlyphAtlas> atlas_)
-    : bytes(std::move(bytes_)), name(std::move(name_)), atlas(std::move(atlas_)) {}
+FontFamily::FontFamily(File main, std::unique_ptr<GlyphAtlas> atlas_)
+    : name(main.name), atlas(std::move(atlas_)) {
+    files.push_back(std::move(main));
+}
 
 FontFamily::~FontFamily() = default;
 
-Font& FontFamily::AtSize(int pixelSize) {
+bool FontFamily::AddFallback(std::vector<uint8_t> bytes, std::string fallbackName) {
+    File file{std::make_shared<const std::vector<uint8_t>>(std::move(bytes)), std::move(fallbackName)};
+    // Open every size first, so a failure leaves the family as it was.
+    std::vector<std::unique_ptr<Font>> opened;
+    opened.reserve(sizes.size());
+    for (const std::unique_ptr<FontChain>& chain : sizes) {
+        std::unique_ptr<Font> font = Font::Load(file.bytes, chain->PixelSize(), *atlas, file.name);
+        if (!font) {
+            Log::Error("FontFamily '" + name + "': fallback '" + file.name + "' is not used");
+            return false;
+        }
+        opened.push_back(std::move(font));
+    }
+    for (std::size_t i = 0; i < sizes.size(); ++i) sizes[i]->AddFallback(std::move(opened[i]));
+    files.push_back(std::move(file));
+    return true;
+}
+
+std::unique_ptr<Font> FontFamily::Open(const File& file, int pixelSize) {
+    std::unique_ptr<Font> font = Font::Load(file.bytes, pixelSize, *atlas, file.name);
+    if (!font) {
+        // The same bytes opened at another size already: this is not bad data.
+        throw std::runtime_error("FontFamily '" + name + "': cannot open '" + file.name + "' at size " +
+                                 std::to_string(pixelSize));
+    }
+    return font;
+}
+
+FontChain& FontFamily::ChainAtSize(int pixelSize) {
     if (lastUsed && lastUsed->PixelSize() == pixelSize) return *lastUsed;
     const int clamped = std::clamp(pixelSize, MinPixelSize, MaxPixelSize);
     if (clamped != pixelSize && !reportedClamp) {
@@ -33,15 +67,12 @@ Font& FontFamily::AtSize(int pixelSize) {
                      std::to_string(clamped));
         reportedClamp = true;
     }
-    for (const std::unique_ptr<Font>& font : sizes) {
-        if (font->PixelSize() == clamped) return *(lastUsed = font.get());
+    for (const std::unique_ptr<FontChain>& chain : sizes) {
+        if (chain->PixelSize() == clamped) return *(lastUsed = chain.get());
     }
-    std::unique_ptr<Font> font = Font::Load(bytes, clamped, *atlas, name);
-    if (!font) {
-        // The same bytes opened at another size in Load: this is not bad data.
-        throw std::runtime_error("FontFamily '" + name + "': cannot open size " + std::to_string(clamped));
-    }
-    sizes.push_back(std::move(font));
+    auto chain = std::make_unique<FontChain>(Open(files.front(), clamped));
+    for (std::size_t i = 1; i < files.size(); ++i) chain->AddFallback(Open(files[i], clamped));
+    sizes.push_back(std::move(chain));
     return *(lastUsed = sizes.back().get());
 }
 

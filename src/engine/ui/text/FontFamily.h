@@ -1,8 +1,8 @@
-// FontFamily: one font file at every pixel size the UI asks for. Each size rasterizes its own
-// glyphs, because scaling one size blurs small text and softens large text (UI sizes run from
-// 24 to 120 px at the reference resolution, times the window's scale); all sizes pack into one
-// shared GlyphAtlas, so the renderer keeps one set of page textures for the whole family.
-// Not thread-safe: main thread only.
+// FontFamily: one main font file, plus fallback files for the scripts it lacks (CJK, say), at
+// every pixel size the UI asks for. Each size rasterizes its own glyphs, because scaling one size
+// blurs small text and softens large text (UI sizes run from 24 to 120 px at the reference
+// resolution, times the window's scale); all fonts and sizes pack into one shared GlyphAtlas, so
+// the renderer keeps one set of page textures for the whole family. Not thread-safe: main thread only.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/ui/text/Font.h"
+#include "engine/ui/text/FontChain.h"
 #include "engine/ui/text/GlyphAtlas.h"
 
 namespace engine::ui {
@@ -28,9 +29,17 @@ class FontFamily {
     FontFamily(const FontFamily&) = delete;
     FontFamily& operator=(const FontFamily&) = delete;
 
-    // The font at a pixel size, opened on first use. Sizes outside MinPixelSize..MaxPixelSize are
-    // clamped (with a log line the first time).
-    Font& AtSize(int pixelSize);
+    // Adds a font file consulted, after the main font and earlier fallbacks, for code points they
+    // lack; sizes already open get it too. False and a log line (family unchanged) when the bytes
+    // are not a font. The first font of a collection (.ttc) is used.
+    bool AddFallback(std::vector<uint8_t> bytes, std::string name);
+    int FallbackCount() const { return static_cast<int>(files.size()) - 1; }
+
+    // The main font at a pixel size, opened on first use. Sizes outside MinPixelSize..MaxPixelSize
+    // are clamped (with a log line the first time).
+    Font& AtSize(int pixelSize) { return ChainAtSize(pixelSize).Main(); }
+    // Every font of the family at a pixel size, the main font first; same size rules as AtSize.
+    FontChain& ChainAtSize(int pixelSize);
     int OpenSizeCount() const { return static_cast<int>(sizes.size()); }
 
     GlyphAtlas& Atlas() { return *atlas; }
@@ -38,14 +47,19 @@ class FontFamily {
     const std::string& Name() const { return name; }
 
   private:
-    FontFamily(std::shared_ptr<const std::vector<uint8_t>> bytes, std::string name,
-               std::unique_ptr<GlyphAtlas> atlas);
+    struct File {
+        std::shared_ptr<const std::vector<uint8_t>> bytes;
+        std::string name;
+    };
 
-    std::shared_ptr<const std::vector<uint8_t>> bytes;
+    FontFamily(File main, std::unique_ptr<GlyphAtlas> atlas);
+    std::unique_ptr<Font> Open(const File& file, int pixelSize);
+
     std::string name;
-    std::unique_ptr<GlyphAtlas> atlas;         // before the fonts: they pack into it
-    std::vector<std::unique_ptr<Font>> sizes;  // few, so a linear search
-    Font* lastUsed = nullptr;
+    std::vector<File> files;                        // the main font first
+    std::unique_ptr<GlyphAtlas> atlas;              // before the fonts: they pack into it
+    std::vector<std::unique_ptr<FontChain>> sizes;  // few, so a linear search
+    FontChain* lastUsed = nullptr;
     bool reportedClamp = false;
 };
 

@@ -100,10 +100,11 @@ float Snap(float value) {
 
 }  // namespace
 
-void TextLayout::CollectItems(Font& font, std::string_view text, const TextStyle& style) {
+void TextLayout::CollectItems(FontChain& fonts, std::string_view text, const TextStyle& style) {
     items.clear();
     naturalWidth = 0;
     char32_t previous = 0;
+    const Font* previousFont = nullptr;
     bool lineStart = true;
     int penX = 0;
     int inkedX = 0;  // pen after the last non-space, so trailing spaces do not count
@@ -121,12 +122,15 @@ void TextLayout::CollectItems(Font& font, std::string_view text, const TextStyle
             }
             const bool space = IsBreakingSpace(codePoint);
             if (codePoint == U'\t') codePoint = U' ';
-            const Glyph& glyph = font.GetGlyph(codePoint);
-            const int kerning = lineStart ? 0 : font.Kerning(previous, codePoint);
-            items.push_back(Item{codePoint, &glyph, color, kerning, space});
-            penX += kerning + glyph.advance;
+            const GlyphPick pick = fonts.GetGlyph(codePoint);
+            // Kerning pairs live inside one font; across a font change the advances alone apply.
+            const int kerning =
+                (lineStart || pick.font != previousFont) ? 0 : pick.font->Kerning(previous, codePoint);
+            items.push_back(Item{codePoint, pick.glyph, color, kerning, space});
+            penX += kerning + pick.glyph->advance;
             if (!space) inkedX = penX;
             previous = codePoint;
+            previousFont = pick.font;
             lineStart = false;
         }
     };
@@ -213,8 +217,10 @@ void TextLayout::Layout(FontFamily& fonts, std::string_view text, float width, f
     }
 
     const float pixelSize = std::min(style.fontSize * scale, static_cast<float>(FontFamily::MaxPixelSize));
-    Font& font = fonts.AtSize(std::max(1, static_cast<int>(Snap(pixelSize))));
-    CollectItems(font, text, style);
+    FontChain& chain = fonts.ChainAtSize(std::max(1, static_cast<int>(Snap(pixelSize))));
+    // Line metrics come from the main font alone, so a line with fallback glyphs keeps its height.
+    const Font& font = chain.Main();
+    CollectItems(chain, text, style);
 
     // Everything below is in device pixels until the quads are written.
     const float boxWidth = width * scale;

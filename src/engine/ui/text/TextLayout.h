@@ -1,7 +1,8 @@
 // TextLayout: places a UTF-8 string (with optional colour tags) in a rectangle as textured quads:
 // alignment, word wrap at spaces and between CJK characters, explicit "\n", line spacing, and the
-// preferred size. Quads are in rect pixels, origin at the rect's top-left, y down; the UI layer
-// turns them into vertices. Not a shaper (no ligatures, bidi or combining-mark placement).
+// preferred size. Each code point takes its glyph from the first font of the family that has it;
+// line metrics are the main font's. Quads are in rect pixels, origin at the rect's top-left, y down;
+// the UI layer turns them into vertices. Not a shaper (no ligatures, bidi or combining-mark placement).
 // Keeps its working buffers between calls: a steady frame re-laying the same kind of text only
 // reuses memory. Main thread only (it rasterizes glyphs not yet in the family's atlas).
 #pragma once
@@ -77,7 +78,7 @@ class TextLayout {
         int width = 0;  // device pixels
     };
 
-    void CollectItems(Font& font, std::string_view text, const TextStyle& style);
+    void CollectItems(FontChain& fonts, std::string_view text, const TextStyle& style);
     void BreakLines(bool wrap, int maxWidth);
 
     RichTextParser parser;

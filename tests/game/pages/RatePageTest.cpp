@@ -1,8 +1,11 @@
+#include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
 #include "SidePagesFixture.h"
 #include "engine/app/Platform.h"
+#include "engine/core/Ref.h"
 #include "engine/ui/Toggle.h"
 #include "game/pages/RatePage.h"
 
@@ -35,11 +38,22 @@ TEST_F(RatePageTest, OnlyFourOrFiveStarsOpenTheStoreAndEveryWayOutReportsTheRati
         ASSERT_NE(page, nullptr);
         ASSERT_EQ(analytics->Named("activity_start").size(), 1u);
 
+        // A tap closes the page, whose objects go at the end of that frame: the stars are read
+        // through their changes while they still exist, never through the page afterwards.
+        std::array<bool, 5> on{};
+        for (size_t i = 0; i < on.size(); ++i) {
+            engine::ui::Toggle* star = page->toggles[i];
+            ASSERT_NE(star, nullptr);
+            on[i] = star->isOn();
+            star->onValueChanged.AddListener([&on, i](bool value) { on[i] = value; });
+        }
+        EXPECT_EQ(std::count(on.begin(), on.end(), true), 0);
+        engine::Ref<RatePage> pageRef(page);
+
         TapOrFail(std::string("Canvas/RatePage//") + c.tap);
-        int lit = 0;
-        for (engine::ui::Toggle* star : page->toggles) lit += star->isOn() ? 1 : 0;
-        EXPECT_EQ(lit, c.litStars);
         harness->Frames(1);
+        EXPECT_EQ(std::count(on.begin(), on.end(), true), c.litStars);
+        EXPECT_FALSE(pageRef) << "the page should be destroyed once closed";
         EXPECT_FALSE(IsOpen("RatePage"));
 
         if (c.opensStore) {

@@ -207,6 +207,14 @@ TEST_F(RealBattleTest, TheEndSettlesTheRecordAndOpensTheGameOverPageTwoSecondsLa
         }
         harness->Seconds(1.9);
         EXPECT_EQ(harness->Find("Canvas/GameOverPage"), nullptr) << "the page waits 2 s";
+        // The fallen lie flat, far from upright, and stay down.
+        for (const auto& role : Everyone()) {
+            if (role->life > 0.0) continue;
+            engine::GameObject* model = role->gameObject()->FindByPath("model");
+            ASSERT_NE(model, nullptr);
+            const engine::Vector3 up = model->transform().localRotation() * engine::Vector3(0, 1, 0);
+            EXPECT_LT(up.y, 0.2f) << role->gameObject()->name() << " is still standing";
+        }
         harness->Seconds(0.2);
         engine::GameObject* over = harness->Find("Canvas/GameOverPage");
         ASSERT_NE(over, nullptr);

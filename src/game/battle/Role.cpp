@@ -77,6 +77,11 @@ void Role::Init(int32_t roleId, bool enemy, int32_t index, const engine::Vector3
     machine = std::make_unique<RoleStateMachine>(*this, RoleStateIdle::GetInstance());
 
     engine::GameObject& root = *gameObject();
+    // Optional: a model without the part simply keeps its own colours.
+    if (engine::GameObject* team = root.FindByPath(kTeamPath)) {
+        if (auto* renderer = team->GetComponent<engine::MeshRenderer>())
+            renderer->SetColor(isEnemy ? kEnemyTeamColor : kPlayerTeamColor);
+    }
     if (engine::GameObject* bg = Part(root, kLifeBgPath)) {
         bg->SetActive(true);
         lifebg = bg->GetComponent<engine::ui::Image>();

@@ -32,6 +32,10 @@ class Role : public engine::Component {
     static constexpr const char* kRedLifePath = "Canvas/life/redLife";
     static constexpr const char* kBlueLifePath = "Canvas/life/blueLife";
     static constexpr const char* kBodyPath = "model/body";
+    // The part carrying the side's colour (a sash or a cape), so the two sides read at a glance.
+    static constexpr const char* kTeamPath = "model/team";
+    static inline const engine::Vector4 kEnemyTeamColor{0.93f, 0.2f, 0.18f, 1.0f};
+    static inline const engine::Vector4 kPlayerTeamColor{0.2f, 0.45f, 0.95f, 1.0f};
     static constexpr const char* kWeaponPath =
         "model/shooter_Reference/shooter_Hips/shooter_Spine/shooter_Spine1/shooter_Spine2/"
         "shooter_RightShoulder/shooter_RightArm/shooter_RightForeArm/shooter_RightHand/Weapons";
@@ -62,8 +66,8 @@ class Role : public engine::Component {
     double createStageLifeScale = 1.0;
 
     // Sets the fighter up on its cell: row, side, full life (enemies scaled by the current stage's
-    // hpCoefficient), position, facing, animator and the life bar of its side. An unknown id is logged
-    // and leaves the fighter without a row.
+    // hpCoefficient), position, facing, animator, the side's colour on "model/team" and the life bar of
+    // its side. An unknown id is logged and leaves the fighter without a row.
     void Init(int32_t roleId, bool isEnemy, int32_t index, const engine::Vector3& originalPos);
 
     // The life bar root on or off (dead fighters, the new-level showcase).

@@ -176,3 +176,30 @@ TEST_F(FlowFixture, ThePlaneFliesAfterAResultPageFromStageFourOn) {
         Restart();
     }
 }
+
+TEST_F(FlowFixture, TheOfflineButtonOpensThePageWithTheBankAndHidesOnceTheBankIsGone) {
+    SaveRecord(EmptyBoardAt(5));
+    SaveOfflineClock(2.5, 1);  // 1 hour banked before, 2 more now
+    OpenBoard();
+    ASSERT_TRUE(Shown("offlineBtn"));
+    EXPECT_EQ(harness->Setting(OffLinePage::kOfflineKey), "3");
+
+    // Closed without collecting: the button stays and opens the page again with the same hours.
+    for (int visit = 0; visit < 2; ++visit) {
+        ASSERT_TRUE(harness->Tap("Canvas/ShowInfoPage//offlineBtn")) << harness->LastFailure();
+        harness->Frames(2);
+        ASSERT_TRUE(PageOpen("OffLinePage"));
+        EXPECT_EQ(harness->Text("Canvas/OffLinePage//goldCount"), "75");  // stage 5 bonus 25 x 3 hours
+        ASSERT_TRUE(harness->Tap("Canvas/OffLinePage//closeBtn")) << harness->LastFailure();
+        harness->Frames(2);
+        EXPECT_FALSE(PageOpen("OffLinePage"));
+        EXPECT_TRUE(Shown("offlineBtn"));
+    }
+
+    // A bank emptied elsewhere: the press only hides the button.
+    engine::StoredSettings::SetInt(OffLinePage::kOfflineKey, 0);
+    ASSERT_TRUE(harness->Tap("Canvas/ShowInfoPage//offlineBtn")) << harness->LastFailure();
+    harness->Frames(2);
+    EXPECT_FALSE(PageOpen("OffLinePage"));
+    EXPECT_FALSE(Shown("offlineBtn"));
+}

@@ -106,9 +106,10 @@ json MeleeModel(int level) {
     const Rgb armour = Mix({0.55f, 0.5f, 0.45f}, LevelColor(level), 0.45f + 0.35f * Ramp(level));
     json model = Node("model");
     AddChild(model, Body("capsule", armour, Vec(0, 0.5f, 0), Vec(0.62f, 0.3f, 0.52f), 0.5f));
-    AddChild(model, Part("head", "sphere", kSkin, Vec(0, 1.02f, 0), Vec(0, 0, 0), Vec(0.38f, 0.38f, 0.38f)));
-    AddChild(model, Part("helmet", "sphere", MetalColor(level), Vec(0, 1.1f, -0.02f), Vec(0, 0, 0),
-                         Vec(0.4f, 0.26f, 0.4f)));
+    // A big head reads as a face from the board camera, far above.
+    AddChild(model, Part("head", "sphere", kSkin, Vec(0, 1.04f, 0), Vec(0, 0, 0), Vec(0.46f, 0.46f, 0.46f)));
+    AddChild(model, Part("helmet", "sphere", MetalColor(level), Vec(0, 1.14f, -0.02f), Vec(0, 0, 0),
+                         Vec(0.49f, 0.3f, 0.49f)));
     AddChild(model,
              Part("team", "box", kTeamBlue, Vec(0, 0.55f, 0), Vec(0, 0, 35), Vec(0.68f, 0.12f, 0.58f)));
     AddChild(model,
@@ -130,7 +131,7 @@ json MeleeModel(int level) {
                        Vec(0.46f, 0.03f, 0.46f));
     AddChild(shield, Part("boss", "sphere", kGold, Vec(0, 1.0f, 0), Vec(0, 0, 0), Vec(0.3f, 0.6f, 0.3f)));
     AddChild(model, std::move(shield));
-    AddHeadGear(model, level, 1.22f);
+    AddHeadGear(model, level, 1.28f);
     return model;
 }
 
@@ -183,13 +184,13 @@ json Bullet(int level) {
 json RangedModel(int level) {
     const Rgb cloth = Mix({0.45f, 0.55f, 0.4f}, LevelColor(level), 0.5f + 0.35f * Ramp(level));
     json model = Node("model");
-    AddChild(model, Body("capsule", cloth, Vec(0, 0.52f, 0), Vec(0.42f, 0.32f, 0.38f), 0.4f));
-    AddChild(model, Part("head", "sphere", kSkin, Vec(0, 1.04f, 0), Vec(0, 0, 0), Vec(0.34f, 0.34f, 0.34f)));
-    AddChild(model, Part("hood", "cone", Mix(cloth, {1, 1, 1}, 0.15f), Vec(0, 1.2f, -0.02f), Vec(0, 0, 0),
-                         Vec(0.38f, 0.22f, 0.38f)));
+    AddChild(model, Body("capsule", cloth, Vec(0, 0.52f, 0), Vec(0.52f, 0.33f, 0.44f), 0.4f));
+    AddChild(model, Part("head", "sphere", kSkin, Vec(0, 1.06f, 0), Vec(0, 0, 0), Vec(0.44f, 0.44f, 0.44f)));
+    AddChild(model, Part("hood", "cone", Mix(cloth, {1, 1, 1}, 0.15f), Vec(0, 1.26f, -0.02f), Vec(0, 0, 0),
+                         Vec(0.48f, 0.26f, 0.48f)));
     // A cape hanging behind the shoulders carries the team colour.
     AddChild(model,
-             Part("team", "box", kTeamBlue, Vec(0, 0.55f, -0.2f), Vec(-8, 0, 0), Vec(0.4f, 0.6f, 0.04f)));
+             Part("team", "box", kTeamBlue, Vec(0, 0.55f, -0.25f), Vec(-8, 0, 0), Vec(0.46f, 0.6f, 0.04f)));
 
     // The arm chain down to the hand that holds the weapon; the game finds the weapon by this path.
     const char* chain[] = {"shooter_Reference", "shooter_Hips",         "shooter_Spine",
@@ -208,7 +209,7 @@ json RangedModel(int level) {
         link = std::move(parent);
     }
     AddChild(model, std::move(link));
-    AddHeadGear(model, level, 1.26f);
+    AddHeadGear(model, level, 1.34f);
     return model;
 }
 
@@ -259,8 +260,9 @@ json LifeCanvas(float height) {
 json Fighter(int id) {
     const bool ranged = id >= 200;
     const int level = id % 100;
-    // Big enough to read on the portrait board, and a little bigger with every level.
-    const float size = 1.3f + 0.05f * static_cast<float>(level - 1);
+    // Big enough to read on the portrait board (cells are 3 units apart): a level-1 figure stands about
+    // 1.4 units across its arms, a level-10 one about 2.2, so a line's top fighter nearly fills its cell.
+    const float size = 1.55f + 0.1f * static_cast<float>(level - 1);
     json root = {{"name", "Role" + std::to_string(id)}};
     root["components"] = json::array({{{"type", "Animator"}, {"controller", kControllerPath}}});
     json model = ranged ? RangedModel(level) : MeleeModel(level);
@@ -351,8 +353,9 @@ json Controller() {
 }
 
 // ---- scenery ---------------------------------------------------------------------------------------
-// One arena per theme around the board. The board itself (x -9..9, z -14..14) stays clear and flat;
-// everything here stands outside a margin around it.
+// One arena per theme around the board. The board itself (x -7.7..7.7, z -14.2..14.2) and a margin to
+// x -9..9 stay clear and flat; the fence and the props stand just outside, where the board camera,
+// framing the board edge to edge at the bottom of the screen, still sees them beside the far half.
 
 struct Theme {
     Rgb ground, groundFar, rock, fence, bannerA, bannerB;
@@ -453,7 +456,7 @@ json Banner(const std::string& name, Rgb color, float x, float z) {
 
 // A low fence around the board: posts and one rail per side, open at nothing so it reads as an arena.
 void AddFence(json& root, const Theme& theme) {
-    const float hx = 10.6f, hz = 15.6f;
+    const float hx = 9.4f, hz = 15.4f;
     json fence = Node("fence");
     AddChild(fence,
              Part("railFar", "box", theme.fence, Vec(0, 0.55f, hz), Vec(0, 0, 0), Vec(2 * hx, 0.14f, 0.14f)));
@@ -486,15 +489,15 @@ json Scenery(int n) {
     json root = Node("Scenery" + std::to_string(n));
     // A wide field just below the board's own ground, and a lighter band where the board meets it.
     AddChild(root, Part("field", "plane", theme.ground, Vec(0, -0.05f, 10), Vec(0, 0, 0), Vec(14, 1, 16)));
-    AddChild(root,
-             Part("border", "box", theme.groundFar, Vec(0, -0.04f, 0), Vec(0, 0, 0), Vec(23, 0.02f, 33)));
+    AddChild(root, Part("border", "box", theme.groundFar, Vec(0, -0.04f, 0), Vec(0, 0, 0),
+                        Vec(19.6f, 0.02f, 31.6f)));
     AddFence(root, theme);
-    AddChild(root, Banner("bannerNearLeft", theme.bannerA, -11.6f, -13.0f));
-    AddChild(root, Banner("bannerNearRight", theme.bannerA, 11.6f, -13.0f));
-    AddChild(root, Banner("bannerFarLeft", theme.bannerB, -11.6f, 13.0f));
-    AddChild(root, Banner("bannerFarRight", theme.bannerB, 11.6f, 13.0f));
-    AddChild(root, Banner("bannerMidLeft", Mix(theme.bannerA, theme.bannerB, 0.5f), -11.6f, 0.0f));
-    AddChild(root, Banner("bannerMidRight", Mix(theme.bannerA, theme.bannerB, 0.5f), 11.6f, 0.0f));
+    AddChild(root, Banner("bannerNearLeft", theme.bannerA, -10.3f, -13.0f));
+    AddChild(root, Banner("bannerNearRight", theme.bannerA, 10.3f, -13.0f));
+    AddChild(root, Banner("bannerFarLeft", theme.bannerB, -10.3f, 13.0f));
+    AddChild(root, Banner("bannerFarRight", theme.bannerB, 10.3f, 13.0f));
+    AddChild(root, Banner("bannerMidLeft", Mix(theme.bannerA, theme.bannerB, 0.5f), -10.3f, 0.0f));
+    AddChild(root, Banner("bannerMidRight", Mix(theme.bannerA, theme.bannerB, 0.5f), 10.3f, 0.0f));
 
     Lcg random{static_cast<unsigned>(n) * 7919u + 17u};
     int trees = 0, rocks = 0;
@@ -512,8 +515,8 @@ json Scenery(int n) {
         }
     };
     // Along both sides, where the camera sees them beside the board; behind the enemy half; far away.
-    scatter(12, -17.0f, -12.0f, -17.0f, 24.0f, 0.35f);
-    scatter(12, 12.0f, 17.0f, -17.0f, 24.0f, 0.35f);
+    scatter(12, -16.0f, -11.2f, -10.0f, 24.0f, 0.35f);
+    scatter(12, 11.2f, 16.0f, -10.0f, 24.0f, 0.35f);
     scatter(14, -20.0f, 20.0f, 18.0f, 34.0f, 0.25f);
     scatter(20, -40.0f, -18.0f, -10.0f, 70.0f, 0.2f);
     scatter(20, 18.0f, 40.0f, -10.0f, 70.0f, 0.2f);

@@ -1059,9 +1059,25 @@ void ShowInfoPage::InitStartAnimation() {
     Role* mine = GetHighestLevelRoleNearFirst(Dm().mySelfActors);
     Role* theirs = GetHighestLevelRoleNearFirst(Dm().enemyActors);
     if (mine == nullptr || theirs == nullptr) return;
+    // The pictures live in the content package: they arrive in a later frame, when the page (or its
+    // portraits) may be gone already, so the callback holds Refs, never the raw parts.
     auto setIcon = [](engine::ui::Image* image, const std::string& path) {
         if (image == nullptr || path.empty()) return;
-        image->SetOverrideSprite(engine::ui::UiSprite::Load(path));
+        engine::Ref<engine::ui::Image> target(image);
+        ResourcesManager::GetInstance().GetResourcesAsync<engine::Sprite>(
+            path, [target, path](std::shared_ptr<engine::Sprite> sprite) {
+                engine::ui::Image* portrait = target.Get();
+                if (portrait == nullptr) return;
+                if (!sprite || sprite->width <= 0 || sprite->height <= 0) {
+                    engine::Log::Warning("vok ShowInfoPage: no portrait picture " + path);
+                    return;
+                }
+                engine::render::Image picture;
+                picture.width = sprite->width;
+                picture.height = sprite->height;
+                picture.rgba = sprite->rgba;
+                portrait->SetOverrideSprite(engine::ui::UiSprite::FromImage(std::move(picture), path));
+            });
     };
     setIcon(selfIcon, mine->roleData->icon);
     setIcon(enemyIcon, theirs->roleData->icon);

@@ -47,7 +47,8 @@ class ScriptedRuns : public ::testing::Test {
     }
     RunResult Script(const std::string& name, const std::string& extra = "") const {
         const fs::path script = fs::path(MUSTER_SOURCE_DIR) / "tests/scripts" / name;
-        return Muster("--headless --script '" + script.string() + "' " + extra);
+        // A coarser frame step than the default 1/60 keeps these long runs quick, also under the sanitizers.
+        return Muster("--headless --dt 0.05 --script '" + script.string() + "' " + extra);
     }
     // The stored record, parsed; an empty object when it is missing or unreadable.
     nlohmann::json Record() const {
@@ -61,32 +62,33 @@ class ScriptedRuns : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(ScriptedRuns, ANewPlayerIsGuidedThroughTwoStagesAndReachesStageThree) {
-    // The record of a first start (one melee fighter on cell 3 and the 2-gold gift) in a group of each
-    // table pair, so that the run does not depend on the group a first start draws.
-    for (const char* group : {"2", "7"}) {
-        SCOPED_TRACE(std::string("group value ") + group);
-        fs::remove_all(folder / "data");
-        ASSERT_EQ(Muster(std::string("settings set ABVERSION_NEW1 int ") + group).exitCode, 0);
-        ASSERT_EQ(
-            Muster(R"(settings set USER_DATA string '{"gold":2,"currentStage":1,"actorDict":{"3":101}}')")
-                .exitCode,
-            0);
-        const RunResult run = Script("flow_first_stages.txt");
-        ASSERT_EQ(run.exitCode, 0) << run.output;
+// The record of a first start (one melee fighter on cell 3 and the 2-gold gift) in a group of each
+// table pair — 2 is group "a" (the 101 tables), 12 group "c" (the 103 tables) — so that the run does
+// not depend on the group a first start draws. One case per pair keeps each run within its time limit.
+class NewPlayerRun : public ScriptedRuns, public ::testing::WithParamInterface<const char*> {};
 
-        const nlohmann::json record = Record();
-        ASSERT_TRUE(record.contains("currentStage")) << record.dump();
-        EXPECT_EQ(record["currentStage"], 3);
-        EXPECT_EQ(record["stageIndex"], 0);  // both stages won at the first attempt
-        // The merged melee fighter on the front cell, the ranged one on the back cell.
-        EXPECT_EQ(record["actorDict"], nlohmann::json::parse(R"({"13":102,"2":201})")) << record.dump();
-        EXPECT_EQ(record["shortMaxLevel"], 2);
-        EXPECT_EQ(record["nearIndex"], 2);  // one melee fighter bought (counters start at 1)
-        EXPECT_EQ(record["farIndex"], 2);   // one ranged fighter bought
-        EXPECT_GE(record["gold"].get<double>(), 0.0);
-    }
+TEST_P(NewPlayerRun, IsGuidedThroughTwoStagesAndReachesStageThree) {
+    const char* group = GetParam();
+    ASSERT_EQ(Muster(std::string("settings set ABVERSION_NEW1 int ") + group).exitCode, 0);
+    ASSERT_EQ(
+        Muster(R"(settings set USER_DATA string '{"gold":2,"currentStage":1,"actorDict":{"3":101}}')").exitCode,
+        0);
+    const RunResult run = Script("flow_first_stages.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+
+    const nlohmann::json record = Record();
+    ASSERT_TRUE(record.contains("currentStage")) << record.dump();
+    EXPECT_EQ(record["currentStage"], 3);
+    EXPECT_EQ(record["stageIndex"], 0);  // both stages won at the first attempt
+    // The merged melee fighter on the front cell, the ranged one on the back cell.
+    EXPECT_EQ(record["actorDict"], nlohmann::json::parse(R"({"13":102,"2":201})")) << record.dump();
+    EXPECT_EQ(record["shortMaxLevel"], 2);
+    EXPECT_EQ(record["nearIndex"], 2);  // one melee fighter bought (counters start at 1)
+    EXPECT_EQ(record["farIndex"], 2);   // one ranged fighter bought
+    EXPECT_GE(record["gold"].get<double>(), 0.0);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothTablePairs, NewPlayerRun, ::testing::Values("2", "12"));
 
 TEST_F(ScriptedRuns, ThreeHoursAwayBankThreeHoursOfTheStageBonusAndTheCollectPaysThem) {
     constexpr long long kStart = 1'750'000'000;

@@ -1,7 +1,8 @@
 // The generated and authored content in the built package: every picture the fighter tables name
 // decodes at portrait size, locked and unlocked pictures differ as a player would see them, the
-// arenas the stage tables name load and leave the board flat, and the effect and label templates
-// load with the parts the game drives.
+// arenas the stage tables name load and leave the board flat, the effect and label templates load with
+// the parts the game drives and read from the board camera, and the camera's cell close-ups frame the
+// cell.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,7 +25,9 @@
 #include "engine/render/Primitives.h"
 #include "engine/render/components/MeshRenderer.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "game/battle/EffectComponents.h"
 #include "game/data/ExcelManager.h"
 #include "game/data/RoleData.h"
 #include "game/data/StageData.h"
@@ -41,6 +44,8 @@ class PackageContent : public ::testing::Test {
   protected:
     void SetUp() override {
         engine::InstallEngineModules();
+        // The label template turns itself to the camera with a game component.
+        RegisterBattleComponents();
         engine::Assets::SetBuiltinRoot(std::filesystem::path(MUSTER_BUILD_DIR) / "builtin");
         ASSERT_TRUE(engine::Assets::MountPackage(std::filesystem::path(MUSTER_BUILD_DIR) / "indata"));
     }
@@ -221,24 +226,61 @@ TEST_F(PackageContent, TheEffectAndLabelTemplatesLoadWithThePartsTheGameDrives) 
             EXPECT_GT(system->count, 0);
             EXPECT_LT(system->duration + system->lifetime, 2.0f) << "the game removes the effect after 2 s";
         }
+        // The effect plays on the fighter it celebrates: a solid part would hide the fighter inside it.
+        for (auto* renderer : prefab->root().GetComponentsInChildren<engine::MeshRenderer>(true))
+            EXPECT_LT(renderer->material().color.a, 0.8f) << renderer->gameObject()->name() << " is opaque";
     }
 
     LogCapture log;
     auto label = engine::Assets::LoadFromPackage<engine::Prefab>(kPrefix + "Prefab/attackLabel.prefab");
     ASSERT_TRUE(label);
     EXPECT_EQ(log.Count(LogLevel::Warning) + log.Count(LogLevel::Error), 0) << Describe(log);
-    auto* text = label->root().GetComponentInChildren<engine::ui::Text>(true);
+    GameObject& root = label->root();
+    auto* text = root.GetComponentInChildren<engine::ui::Text>(true);
     ASSERT_NE(text, nullptr);
     // Gold: strong red and green, little blue.
     EXPECT_GT(text->color().x, 0.8f);
     EXPECT_GT(text->color().y, 0.6f);
     EXPECT_LT(text->color().z, 0.4f);
-    // Under the fighter canvas (0.01) and the label's own 0.1 the text must still stand out: at least
-    // a third of a world unit tall.
-    EXPECT_GE(text->fontSize() * 0.01f * 0.11f, 0.3f);
-    auto* coin = label->root().GetComponentInChildren<engine::ui::Image>(true);
+
+    // The game scales the label to 0.11 high under the fighter's canvas (0.01); the template's own
+    // scales come on top. The board camera sees about 30 pixels of a 960-pixel screen per world unit,
+    // so a readable label is more than a world unit tall.
+    const float kGameScale = 0.01f * 0.11f;
+    auto worldHeight = [&](const GameObject& part, float height) {
+        for (const GameObject* node = &part; node != &root; node = node->parent())
+            height *= node->transform().localScale().y;
+        return height * kGameScale;
+    };
+    EXPECT_GE(worldHeight(*text->gameObject(), text->fontSize()), 1.2f);
+    auto* coin = root.GetComponentInChildren<engine::ui::Image>(true);
     ASSERT_NE(coin, nullptr);
     EXPECT_NE(coin->sprite(), nullptr) << "the coin picture did not load";
+    auto* coinRect = coin->gameObject()->GetComponent<engine::ui::RectTransform>();
+    ASSERT_NE(coinRect, nullptr);
+    EXPECT_GE(worldHeight(*coin->gameObject(), coinRect->sizeDelta().y), 1.0f);
+
+    // The game only lifts the label by a few hundredths of a unit; the template's own clip carries the
+    // text up by more than a world unit, so the gold is seen rising off the fighter.
+    auto* animator = root.GetComponent<engine::Animator>();
+    ASSERT_NE(animator, nullptr);
+    ASSERT_NE(animator->controller(), nullptr);
+    const engine::AnimatorController& controller = *animator->controller();
+    const auto& clip = controller.states()[static_cast<size_t>(controller.defaultState())].clip;
+    EXPECT_FALSE(clip.loop);
+    float rise = 0.0f;
+    for (const auto& track : clip.tracks) {
+        if (track.property != engine::TrackProperty::AnchoredPosition || track.keys.empty()) continue;
+        GameObject* moved = root.FindByPath(track.path);
+        ASSERT_NE(moved, nullptr) << track.path;
+        bool carriesText = false;
+        for (const GameObject* node = text->gameObject(); node != nullptr; node = node->parent())
+            carriesText = carriesText || node == moved;
+        if (!carriesText) continue;
+        for (const auto& key : track.keys) EXPECT_GE(key.value.y, track.keys.front().value.y) << "it sinks";
+        rise = std::max(rise, track.keys.back().value.y - track.keys.front().value.y);
+    }
+    EXPECT_GE(rise * kGameScale, 1.0f);
 }
 
 // The pages are built-in templates: the small pictures are beside the binary too, the same files.
@@ -254,7 +296,9 @@ TEST_F(PackageContent, TheSmallPicturesAreBuiltInAsWellAsPacked) {
 }
 
 // The camera's clips: every trigger the board and the battle set exists, and each close-up of a
-// player's cell holds the camera over that cell and facing it before returning to the board view.
+// player's cell holds the camera aimed at that cell, far enough back that the neighbouring cells show
+// round the fighter and near enough that the fighter stays the subject, before returning to the board
+// view.
 TEST_F(PackageContent, TheCameraHasATriggerForTheBattleTheStageSweepAndEveryCellCloseUp) {
     LogCapture log;
     auto scene = engine::Assets::LoadBuiltin<engine::Prefab>("Scenes/StartScene.json");
@@ -269,11 +313,16 @@ TEST_F(PackageContent, TheCameraHasATriggerForTheBattleTheStageSweepAndEveryCell
     GameObject* plane = scene->root().FindChild("airplane");
     ASSERT_NE(plane, nullptr);
     EXPECT_EQ(plane->layer(), 10);
+    GameObject* camera = cameraRoot->FindChild("Main Camera");
+    ASSERT_NE(camera, nullptr);
 
     for (const char* trigger : {"start", "reset", "newstage"})
         EXPECT_GE(controller->FindTrigger(trigger), 0) << trigger;
     const float columns[] = {-6, -3, 0, 3, 6};
     const float rows[] = {-12, -8, -4};
+    // The camera's vertical opening (fov 28 degrees): the screen shows 2 tan(14) = 0.5 units of height
+    // per unit of distance.
+    const float kViewPerDistance = 2.0f * std::tan(14.0f * 3.14159265f / 180.0f);
     for (int cell = 1; cell <= 15; ++cell) {
         const std::string name = "upgrade" + std::to_string(cell);
         SCOPED_TRACE(name);
@@ -284,18 +333,37 @@ TEST_F(PackageContent, TheCameraHasATriggerForTheBattleTheStageSweepAndEveryCell
         EXPECT_FALSE(clip.loop);
         EXPECT_GE(clip.length, 3.0f) << "the close-up is held for the whole showcase";
         const float x = columns[(cell - 1) % 5], z = rows[(cell - 1) / 5];
-        bool heldOverCell = false;
+        const engine::AnimationTrack* position = nullptr;
+        const engine::AnimationTrack* rotation = nullptr;
         for (const auto& track : clip.tracks) {
-            if (track.property != engine::TrackProperty::Position) continue;
-            // The middle key of the hold: close above the cell, a little behind it.
-            for (const auto& key : track.keys)
-                if (key.time > 1.0f && key.time < 3.5f)
-                    heldOverCell = heldOverCell || (std::fabs(key.value.x - x) < 0.01f && key.value.z < z &&
-                                                    key.value.z > z - 12.0f && key.value.y < 12.0f);
-            // Back to where it started.
-            ASSERT_FALSE(track.keys.empty());
-            EXPECT_EQ(track.keys.front().value, track.keys.back().value);
+            if (camera != cameraRoot->FindByPath(track.path)) continue;
+            if (track.property == engine::TrackProperty::Position) position = &track;
+            if (track.property == engine::TrackProperty::Rotation) rotation = &track;
         }
-        EXPECT_TRUE(heldOverCell);
+        ASSERT_TRUE(position != nullptr && rotation != nullptr);
+        for (const auto* track : {position, rotation}) {
+            ASSERT_FALSE(track->keys.empty());
+            EXPECT_EQ(track->keys.front().value, track->keys.back().value) << "back to where it started";
+        }
+        // The middle of the hold, placed on the camera: where its view ray meets the fighters' middle
+        // height, and how far that is.
+        for (float time : {1.5f, 2.5f}) {
+            const engine::Vector4 at = position->Sample(time), turn = rotation->Sample(time);
+            camera->transform().SetLocalPosition({at.x, at.y, at.z});
+            camera->transform().SetLocalEulerAngles({turn.x, turn.y, turn.z});
+            const engine::Vector3 eye = camera->transform().position();
+            const engine::Vector3 ahead = camera->transform().TransformPoint({0, 0, 1}) - eye;
+            ASSERT_LT(ahead.y, -0.3f) << "the close-up should look down at the board";
+            const float reach = (1.2f - eye.y) / ahead.y;
+            const engine::Vector3 aim = eye + ahead * reach;
+            EXPECT_NEAR(aim.x, x, 0.5f) << "at " << time << " s";
+            EXPECT_NEAR(aim.z, z, 1.0f) << "at " << time << " s";
+            // The portrait screen is 9/16 as wide as it is high: 8.5 units of view or more show over one
+            // and a half cells across, the neighbours beside the fighter; under 12 keep a fighter 2-3
+            // units tall the subject of the shot.
+            const float viewHeight = reach * glm::length(ahead) * kViewPerDistance;
+            EXPECT_GT(viewHeight, 8.5f) << "at " << time << " s the fighter fills the screen";
+            EXPECT_LT(viewHeight, 12.0f) << "at " << time << " s the fighter is lost on the board";
+        }
     }
 }

@@ -159,24 +159,44 @@ json RangedWeapon(int level) {
     return weapons;
 }
 
+// A see-through part: the renderer blends a colour with alpha below one after the solid ones.
+json Glow(const std::string& name, const std::string& shape, Rgb color, float alpha, json position,
+          json rotation, json scale) {
+    json node = Part(name, shape, color, std::move(position), std::move(rotation), std::move(scale));
+    node["components"][0]["color"] = json::array({color.r, color.g, color.b, alpha});
+    node["components"][0]["shadow"] = 0;
+    return node;
+}
+
 // The projectile template, hidden until the game launches a copy; it flies along its local +x, the
-// axis the launcher turns toward the target.
+// axis the launcher turns toward the target. Seen from the board camera it is only a few pixels across,
+// so it is drawn fat and light, with a soft glow around it, to be followed in flight.
 json Bullet(int level) {
     json bullet = Node("bullet", Vec(0.3f, 0.75f, 0.3f));
     bullet["active"] = false;
+    const Rgb glow = Mix({1.0f, 0.95f, 0.55f}, LevelColor(level), 0.35f);
     if (level <= 6) {
         // Cylinders and cones stand along +y: a -90 degree roll lays them along +x.
-        AddChild(bullet, Part("shaft", "cylinder", {1.0f, 0.95f, 0.6f}, Vec(0, 0, 0), Vec(0, 0, -90),
-                              Vec(0.04f, 0.22f, 0.04f)));
-        AddChild(bullet, Part("tip", "cone", LevelColor(level), Vec(0.26f, 0, 0), Vec(0, 0, -90),
-                              Vec(0.1f, 0.12f, 0.1f)));
-        AddChild(bullet, Part("fletch", "box", {0.95f, 0.95f, 0.95f}, Vec(-0.2f, 0, 0), Vec(0, 0, 0),
-                              Vec(0.1f, 0.1f, 0.02f)));
+        AddChild(bullet, Part("shaft", "cylinder", {1.0f, 0.96f, 0.62f}, Vec(0, 0, 0), Vec(0, 0, -90),
+                              Vec(0.12f, 0.4f, 0.12f)));
+        AddChild(bullet, Part("tip", "cone", Mix(LevelColor(level), {1, 1, 1}, 0.25f), Vec(0.52f, 0, 0),
+                              Vec(0, 0, -90), Vec(0.26f, 0.26f, 0.26f)));
+        // Two crossed vanes, so the tail shows whichever way the arrow turns.
+        AddChild(bullet, Part("fletch", "box", {1.0f, 1.0f, 1.0f}, Vec(-0.34f, 0, 0), Vec(0, 0, 0),
+                              Vec(0.2f, 0.24f, 0.04f)));
+        AddChild(bullet, Part("fletch2", "box", {1.0f, 1.0f, 1.0f}, Vec(-0.34f, 0, 0), Vec(0, 0, 0),
+                              Vec(0.2f, 0.04f, 0.24f)));
+        AddChild(bullet,
+                 Glow("glow", "capsule", glow, 0.4f, Vec(0, 0, 0), Vec(0, 0, -90), Vec(0.3f, 0.5f, 0.3f)));
     } else {
-        AddChild(bullet, Part("orb", "sphere", LevelColor(level), Vec(0, 0, 0), Vec(0, 0, 0),
-                              Vec(0.24f, 0.24f, 0.24f)));
-        AddChild(bullet, Part("trail", "sphere", {0.85f, 0.97f, 1.0f}, Vec(-0.18f, 0, 0), Vec(0, 0, 0),
-                              Vec(0.3f, 0.12f, 0.12f)));
+        AddChild(bullet, Part("orb", "sphere", Mix(LevelColor(level), {1, 1, 1}, 0.3f), Vec(0, 0, 0),
+                              Vec(0, 0, 0), Vec(0.36f, 0.36f, 0.36f)));
+        AddChild(bullet,
+                 Glow("halo", "sphere", glow, 0.35f, Vec(0, 0, 0), Vec(0, 0, 0), Vec(0.6f, 0.6f, 0.6f)));
+        AddChild(bullet, Glow("trail", "sphere", {0.9f, 0.98f, 1.0f}, 0.6f, Vec(-0.32f, 0, 0), Vec(0, 0, 0),
+                              Vec(0.7f, 0.26f, 0.26f)));
+        AddChild(bullet, Glow("trail2", "sphere", glow, 0.3f, Vec(-0.7f, 0, 0), Vec(0, 0, 0),
+                              Vec(0.6f, 0.16f, 0.16f)));
     }
     return bullet;
 }
@@ -318,15 +338,20 @@ json Controller() {
                                                     Key(0.45f, Vec(18, 0, 0)), Key(0.8f, Vec(0, 0, 0))})})},
          {"events", json::array({{{"time", 0.45}, {"function", "AttackEvent"}},
                                  {{"time", 0.8}, {"function", "AttackAnimationOver"}}})}});
-    // Topples backwards about the feet and stays down.
+    // Staggers, then topples sideways (across the board camera's view, so the fall reads from above)
+    // and lies flat. The lift keeps the fallen body on the ground instead of half in it; no transition
+    // leaves the state, so the body stays down until the battle clears it.
     states.push_back(
         {{"name", "die"},
          {"loop", false},
-         {"length", 0.6},
+         {"length", 0.8},
          {"tracks",
-          json::array({Track("rotation",
-                             {Key(0, Vec(0, 0, 0)), Key(0.15f, Vec(10, 0, 0)), Key(0.6f, Vec(-88, 0, 0))}),
-                       Track("position", {Key(0, Vec(0, 0, 0)), Key(0.6f, Vec(0, 0.05f, -0.1f))})})}});
+          json::array(
+              {Track("rotation", {Key(0, Vec(0, 0, 0)), Key(0.12f, Vec(0, 0, -14)), Key(0.45f, Vec(0, 0, 96)),
+                                  Key(0.6f, Vec(0, 0, 80)), Key(0.8f, Vec(0, 0, 90))}),
+               Track("position",
+                     {Key(0, Vec(0, 0, 0)), Key(0.12f, Vec(0, 0.08f, 0)), Key(0.45f, Vec(-0.1f, 0.5f, 0)),
+                      Key(0.6f, Vec(-0.12f, 0.72f, 0)), Key(0.8f, Vec(-0.15f, 0.62f, 0))})})}});
     states.push_back(
         {{"name", "win"},
          {"loop", true},

@@ -1,11 +1,13 @@
 // The built fighter models: every model named by either fighter table loads from the package without
-// a logged complaint and holds every object the battle code looks up by path.
+// a logged complaint and holds every object the battle code looks up by path; projectiles are big
+// enough to follow, and a fallen fighter lies on the ground where the board camera sees it fall.
 #include <gtest/gtest.h>
 
 #include "game/framework/FrameworkComponents.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -146,6 +148,18 @@ TEST_F(FighterModelsTest, EveryTableModelLoadsWithEveryPathTheBattleLooksUp) {
                             }
                 }
                 EXPECT_GT(maxX - minX, 1.5f * (maxZ - minZ)) << "the projectile should point along +x";
+                // From the board camera a world unit is about 30 pixels: thinner than a fifth of a unit
+                // the projectile is a hairline, shorter than half a unit a dot.
+                EXPECT_GE(maxZ - minZ, 0.2f) << "the projectile is too thin to follow";
+                EXPECT_GE(maxX - minX, 0.5f) << "the projectile is too short to follow";
+                float light = 0.0f;
+                int parts = 0;
+                for (auto* part : bullet->GetComponentsInChildren<engine::MeshRenderer>(true)) {
+                    const glm::vec4 c = part->material().color;
+                    light += 0.299f * c.x + 0.587f * c.y + 0.114f * c.z;
+                    ++parts;
+                }
+                EXPECT_GT(light / static_cast<float>(parts), 0.65f) << "the projectile should be bright";
             } else {
                 EXPECT_EQ(root.FindByPath(kWeaponPath), nullptr);
             }
@@ -223,4 +237,55 @@ TEST_F(FighterModelsTest, TheSharedControllerHasTheTriggersStatesAndAttackEvents
     EXPECT_TRUE(controller->states()[controller->FindState("win")].clip.loop);
     // Held up by the player until set down.
     EXPECT_TRUE(controller->states()[controller->FindState("jump")].clip.loop);
+}
+
+// The die clip played to its end on every model: the figure lies flat, resting on the ground, having
+// fallen to one side (across the board camera's view: a fall straight away from the camera hides
+// behind the figure itself), and no transition takes it up again by itself.
+TEST_F(FighterModelsTest, AFallenFighterLiesFlatOnItsSideAndStaysDown) {
+    auto controller = engine::AnimatorController::Load(kControllerPath);
+    ASSERT_TRUE(controller);
+    const int die = controller->FindState("die");
+    ASSERT_GE(die, 0);
+    const auto& clip = controller->states()[static_cast<size_t>(die)].clip;
+    EXPECT_FALSE(clip.loop);
+    for (const auto& t : controller->transitions())
+        EXPECT_FALSE(t.from == die && t.trigger == -1) << "the dead get up on their own";
+
+    for (int line : {100, 200})
+        for (int level = 1; level <= 10; ++level) {
+            const std::string id = std::to_string(line + level);
+            SCOPED_TRACE("fighter " + id);
+            auto prefab = engine::Assets::LoadFromPackage<engine::Prefab>("Assets/AssetsPackage/Models/Role" +
+                                                                          id + ".json");
+            ASSERT_TRUE(prefab);
+            GameObject* model = prefab->root().FindByPath("model");
+            GameObject* head = prefab->root().FindByPath("model/head");
+            GameObject* body = prefab->root().FindByPath("model/body");
+            ASSERT_TRUE(model && head && body);
+            const engine::Vector3 standingHead = head->transform().position();
+
+            for (const auto& track : clip.tracks) {
+                ASSERT_EQ(prefab->root().FindByPath(track.path), model) << track.path;
+                const engine::Vector4 v = track.Sample(clip.length);
+                if (track.property == engine::TrackProperty::Position)
+                    model->transform().SetLocalPosition({v.x, v.y, v.z});
+                else if (track.property == engine::TrackProperty::Rotation)
+                    model->transform().SetLocalEulerAngles({v.x, v.y, v.z});
+            }
+            const engine::Vector3 fallenHead = head->transform().position();
+            EXPECT_LT(fallenHead.y, 0.45f * standingHead.y) << "the figure should lie flat";
+            EXPECT_GT(fallenHead.y, 0.0f) << "the head is under the ground";
+            const engine::Vector3 moved = fallenHead - standingHead;
+            EXPECT_GT(std::fabs(moved.x), 2.0f * std::fabs(moved.z)) << "the figure should fall sideways";
+            // The body capsule's outermost points (unit capsule: radius 0.5, ends at y = +-1): the lowest
+            // touches the ground, neither sunk into it nor floating above it.
+            float lowest = 1e9f;
+            for (const engine::Vector3 p :
+                 {engine::Vector3(0.5f, 0, 0), engine::Vector3(-0.5f, 0, 0), engine::Vector3(0, 1, 0),
+                  engine::Vector3(0, -1, 0), engine::Vector3(0, 0, 0.5f), engine::Vector3(0, 0, -0.5f)})
+                lowest = std::min(lowest, body->transform().TransformPoint(p).y);
+            EXPECT_GT(lowest, -0.2f) << "the body sinks into the ground";
+            EXPECT_LT(lowest, 0.25f) << "the body floats above the ground";
+        }
 }

@@ -13,6 +13,7 @@
 #include "engine/app/Platform.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Log.h"
+#include "engine/core/PrefabLink.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/storage/StoredSettings.h"
@@ -30,24 +31,10 @@ using engine::StoredSettings;
 
 namespace {
 
-// A path from the component's own object ("." is the object itself).
 template <class T>
 void ReadLink(const nlohmann::json& fields, const char* key, engine::PrefabReadContext& context,
-              Ref<T>& out) {
-    std::string path;
-    if (!context.Read(fields, key, path)) return;
-    GameObject* holder = &context.object();
-    std::string where = context.sourcePath() + ": " + context.nodePath();
-    context.AfterTreeBuilt([holder, path, key, where, &out](GameObject&) {
-        GameObject* target = path == "." || path.empty() ? holder : holder->FindByPath(path);
-        if constexpr (std::is_same_v<T, GameObject>) {
-            out = target;
-        } else {
-            out = target != nullptr ? target->GetComponent<T>() : nullptr;
-        }
-        if (!out)
-            Log::Warning("StartScene: " + where + ": \"" + key + "\" path \"" + path + "\" finds nothing");
-    });
+              engine::Ref<T>& out) {
+    engine::ReadPrefabLink(fields, key, context, out, "StartScene");
 }
 
 // Whole decimal number, or nothing.

@@ -10,6 +10,7 @@
 #include "engine/assets/Assets.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Prefab.h"
+#include "engine/core/PrefabLink.h"
 #include "engine/core/SceneManager.h"
 #include "engine/ui/RectTransform.h"
 
@@ -62,24 +63,10 @@ std::string Symbolize(const std::vector<void*>& frames) {
     return out;
 }
 
-// A path from the component's own object ("." is the object itself).
 template <class T>
 void ReadLink(const nlohmann::json& fields, const char* key, engine::PrefabReadContext& context,
-              Ref<T>& out) {
-    std::string path;
-    if (!context.Read(fields, key, path)) return;
-    GameObject* holder = &context.object();
-    std::string where = context.sourcePath() + ": " + context.nodePath();
-    context.AfterTreeBuilt([holder, path, key, where, &out](GameObject&) {
-        GameObject* target = path == "." ? holder : holder->FindByPath(path);
-        if constexpr (std::is_same_v<T, GameObject>) {
-            out = target;
-        } else {
-            out = target != nullptr ? target->GetComponent<T>() : nullptr;
-        }
-        if (!out)
-            Log::Warning("DebugNode: " + where + ": \"" + key + "\" path \"" + path + "\" finds nothing");
-    });
+              engine::Ref<T>& out) {
+    engine::ReadPrefabLink(fields, key, context, out, "DebugNode");
 }
 
 }  // namespace

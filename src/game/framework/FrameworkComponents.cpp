@@ -8,32 +8,16 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/PrefabLink.h"
 #include "game/framework/LanguageLocalization.h"
 #include "game/framework/Toast.h"
 
 namespace {
 
-// Reads a path field ("" is the node itself) and, once the tree exists, stores the component of type
-// C found there.
 template <class C>
 void ReadComponentPath(const nlohmann::json& fields, const char* key, engine::PrefabReadContext& context,
                        engine::Ref<C>& out) {
-    std::string path;
-    if (!context.Read(fields, key, path)) return;
-    engine::GameObject* holder = &context.object();
-    engine::Ref<C>* target = &out;
-    // The node's context is gone by the time the tree is complete: keep what the warning names.
-    std::string where = context.sourcePath() + ": " + context.nodePath();
-    context.AfterTreeBuilt([holder, path, target, key = std::string(key), where](engine::GameObject&) {
-        engine::GameObject* at = path.empty() || path == "." ? holder : holder->FindByPath(path);
-        C* component = at != nullptr ? at->GetComponent<C>() : nullptr;
-        if (component == nullptr) {
-            engine::Log::Warning(where + ": \"" + key + "\" path \"" + path + "\" finds no " +
-                                 std::string(C::StaticTypeName()));
-            return;
-        }
-        *target = component;
-    });
+    engine::ReadPrefabLink(fields, key, context, out, "Toast");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Log.h"
+#include "engine/core/PrefabLink.h"
 #include "engine/core/SceneManager.h"
 
 namespace sdk {
@@ -36,24 +37,10 @@ const char* LevelMark(engine::LogLevel level) {
     return "";
 }
 
-// A path from the component's own object ("." is the object itself).
 template <class T>
 void ReadLink(const nlohmann::json& fields, const char* key, engine::PrefabReadContext& context,
-              Ref<T>& out) {
-    std::string path;
-    if (!context.Read(fields, key, path)) return;
-    GameObject* holder = &context.object();
-    std::string where = context.sourcePath() + ": " + context.nodePath();
-    context.AfterTreeBuilt([holder, path, key, where, &out](GameObject&) {
-        GameObject* target = path == "." || path.empty() ? holder : holder->FindByPath(path);
-        if constexpr (std::is_same_v<T, GameObject>) {
-            out = target;
-        } else {
-            out = target != nullptr ? target->GetComponent<T>() : nullptr;
-        }
-        if (!out)
-            Log::Warning("DebugConsole: " + where + ": \"" + key + "\" path \"" + path + "\" finds nothing");
-    });
+              engine::Ref<T>& out) {
+    engine::ReadPrefabLink(fields, key, context, out, "DebugConsole");
 }
 
 }  // namespace

@@ -6,12 +6,11 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "engine/app/Window.h"
-#include "engine/render/GlRenderer.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiTestSupport.h"
+#include "harness/OffscreenGl.h"
 
 namespace engine::ui {
 namespace {
@@ -66,16 +65,8 @@ int InkDifference(const render::Image& frame, const PixelRect& a, const PixelRec
 }
 
 TEST_F(TextFallbackRenderCheck, ChineseLabelsDrawTheirOwnGlyphsBesideLatinOnes) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    WindowOptions options;
-    options.width = 540;
-    options.height = 960;
-    options.hidden = true;
-    options.vsync = false;
-    WindowOpenResult opened = Window::Open(options);
-    if (!opened.window) GTEST_SKIP() << "no GL in this environment: " << opened.error;
-    auto renderer = render::CreateGlRenderer();
-    ASSERT_NE(renderer, nullptr);
+    harness::OffscreenGl gl;
+    if (!gl.Open()) GTEST_SKIP() << "no GL in this environment: " << gl.error();
 
     GameObject* background = Box("Background", nullptr, {0, 0}, {1080, 1920});
     background->AddComponent<Image>()->SetColor({0.11f, 0.12f, 0.18f, 1});
@@ -91,14 +82,10 @@ TEST_F(TextFallbackRenderCheck, ChineseLabelsDrawTheirOwnGlyphsBesideLatinOnes) 
     mixedText->SetAlignment(TextAnchor::MiddleCenter);
     mixedText->SetText("合并两个相同的战士\n<color=#ffd34d>Merge</color> 战斗胜利 OK");
 
-    render::RenderSystem::SetRenderer(renderer.get());
     UiSystem::Install();
-    render::RenderSystem::RenderFrame(opened.window->DrawableSize());
     render::Image frame;
-    ASSERT_TRUE(renderer->ReadFrame(frame));
-    frame.WritePng("/tmp/text_cjk_check.png");
+    ASSERT_TRUE(gl.Shoot(frame, "/tmp/text_cjk_check.png"));
     UiSystem::Uninstall();
-    render::RenderSystem::SetRenderer(nullptr);
 
     ASSERT_NE(UiFonts::Main(), nullptr);
     EXPECT_EQ(UiFonts::Main()->FallbackCount(), 1);

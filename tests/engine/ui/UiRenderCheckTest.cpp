@@ -5,13 +5,12 @@
 
 #include <cstdlib>
 
-#include "engine/app/Window.h"
-#include "engine/render/GlRenderer.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Outline.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiTestSupport.h"
+#include "harness/OffscreenGl.h"
 
 namespace engine::ui {
 namespace {
@@ -23,16 +22,8 @@ glm::u8vec4 PixelAt(const render::Image& image, Vector2 p) {
 }
 
 TEST_F(UiRenderCheck, PageWithRoundedButtonTextAndRadialFillDrawsWhereItsRectsAre) {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    WindowOptions options;
-    options.width = 540;
-    options.height = 960;
-    options.hidden = true;
-    options.vsync = false;
-    WindowOpenResult opened = Window::Open(options);
-    if (!opened.window) GTEST_SKIP() << "no GL in this environment: " << opened.error;
-    auto renderer = render::CreateGlRenderer();
-    ASSERT_NE(renderer, nullptr);
+    harness::OffscreenGl gl;
+    if (!gl.Open()) GTEST_SKIP() << "no GL in this environment: " << gl.error();
 
     GameObject* background = Box("Background", nullptr, {0, 0}, {1080, 1920});
     background->AddComponent<Image>()->SetColor({0.98f, 0.93f, 0.82f, 1});
@@ -63,14 +54,10 @@ TEST_F(UiRenderCheck, PageWithRoundedButtonTextAndRadialFillDrawsWhereItsRectsAr
     ringImage->SetFillOrigin(Image::RadialTop);
     ringImage->SetFillAmount(0.25f);
 
-    render::RenderSystem::SetRenderer(renderer.get());
     UiSystem::Install();
-    render::RenderSystem::RenderFrame(opened.window->DrawableSize());
     render::Image frame;
-    ASSERT_TRUE(renderer->ReadFrame(frame));
-    frame.WritePng("/tmp/ui_check.png");
+    ASSERT_TRUE(gl.Shoot(frame, "/tmp/ui_check.png"));
     UiSystem::Uninstall();
-    render::RenderSystem::SetRenderer(nullptr);
 
     // Canvas scale 0.5: the canvas centre is pixel (270, 480).
     const Vector2 centre(270, 480);

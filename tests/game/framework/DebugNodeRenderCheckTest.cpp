@@ -7,16 +7,15 @@
 #include <filesystem>
 
 #include "engine/app/Platform.h"
-#include "engine/app/Window.h"
 #include "engine/assets/Assets.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
-#include "engine/render/GlRenderer.h"
 #include "engine/render/Image.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/RectTransform.h"
 #include "game/framework/DebugNode.h"
 #include "harness/GameHarness.h"
+#include "harness/OffscreenGl.h"
 
 namespace {
 
@@ -48,15 +47,8 @@ TEST(DebugNodeRenderCheck, WarningsAreYellowAndErrorsRedOnScreen) {
     engine::Assets::SetBuiltinRoot(std::filesystem::path(MUSTER_BUILD_DIR) / "builtin");
     engine::SceneManager::CreateScene("Main");
 
-    engine::WindowOptions options;
-    options.width = 540;
-    options.height = 960;
-    options.hidden = true;
-    options.vsync = false;
-    engine::WindowOpenResult opened = engine::Window::Open(options);
-    if (!opened.window) GTEST_SKIP() << "no GL in this environment: " << opened.error;
-    auto renderer = engine::render::CreateGlRenderer();
-    ASSERT_NE(renderer, nullptr);
+    harness::OffscreenGl gl;
+    if (!gl.Open()) GTEST_SKIP() << "no GL in this environment: " << gl.error();
 
     DebugNode* node = DebugNode::CreateIfDevelopment();
     ASSERT_NE(node, nullptr);
@@ -67,12 +59,8 @@ TEST(DebugNodeRenderCheck, WarningsAreYellowAndErrorsRedOnScreen) {
     engine::Log::Error("vok model Role/201 is missing");
     game.Seconds(0.3);
 
-    engine::render::RenderSystem::SetRenderer(renderer.get());
-    engine::render::RenderSystem::RenderFrame(opened.window->DrawableSize());
     engine::render::Image frame;
-    ASSERT_TRUE(renderer->ReadFrame(frame));
-    frame.WritePng("/tmp/debugnode.png");
-    engine::render::RenderSystem::SetRenderer(nullptr);
+    ASSERT_TRUE(gl.Shoot(frame, "/tmp/debugnode.png"));
 
     std::vector<engine::GameObject*> rows = node->Rows();
     ASSERT_EQ(rows.size(), 3u);

@@ -7,15 +7,13 @@
 #include <cstdlib>
 
 #include "HandbookFixture.h"
-#include "engine/app/Window.h"
 #include "engine/core/Log.h"
-#include "engine/render/GlRenderer.h"
-#include "engine/render/RenderSystem.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/pages/HandBookCell.h"
 #include "game/pages/HandBookPage.h"
 #include "game/pages/NewRolePage.h"
+#include "harness/OffscreenGl.h"
 
 namespace {
 
@@ -56,36 +54,16 @@ Shade ShadeOf(const engine::render::Image& frame, engine::GameObject& object) {
 class HandbookRenderCheck : public HandbookFixture {
   protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
         HandbookFixture::SetUp();
-        engine::WindowOptions options;
-        options.width = 540;
-        options.height = 960;
-        options.hidden = true;
-        options.vsync = false;
-        opened = engine::Window::Open(options);
-        if (!opened.window) GTEST_SKIP() << "no GL in this environment: " << opened.error;
-        renderer = engine::render::CreateGlRenderer();
-        ASSERT_NE(renderer, nullptr);
-    }
-    void TearDown() override {
-        engine::render::RenderSystem::SetRenderer(nullptr);
-        renderer.reset();
-        opened = {};
-        HandbookFixture::TearDown();
+        if (!gl.Open()) GTEST_SKIP() << "no GL in this environment: " << gl.error();
     }
     engine::render::Image Shoot(const std::string& file) {
-        engine::render::RenderSystem::SetRenderer(renderer.get());
-        engine::render::RenderSystem::RenderFrame(opened.window->DrawableSize());
         engine::render::Image frame;
-        EXPECT_TRUE(renderer->ReadFrame(frame));
-        frame.WritePng(file);
-        engine::render::RenderSystem::SetRenderer(nullptr);
+        EXPECT_TRUE(gl.Shoot(frame, file));
         return frame;
     }
 
-    engine::WindowOpenResult opened;
-    std::unique_ptr<engine::render::Renderer> renderer;
+    harness::OffscreenGl gl;
 };
 
 TEST_F(HandbookRenderCheck, ReachedCardsAreBrightAndLockedOnesDark) {

@@ -6,13 +6,11 @@
 #include <string>
 
 #include "SidePagesFixture.h"
-#include "engine/app/Window.h"
-#include "engine/render/GlRenderer.h"
 #include "engine/render/Image.h"
-#include "engine/render/RenderSystem.h"
 #include "engine/ui/RectTransform.h"
 #include "game/pages/OffLinePage.h"
 #include "game/pages/SettingPage.h"
+#include "harness/OffscreenGl.h"
 
 namespace {
 
@@ -41,34 +39,16 @@ bool IsGold(glm::u8vec4 p) {
 class SidePagesRenderCheck : public SidePagesFixture {
   protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
         SidePagesFixture::SetUp();
-        engine::WindowOptions options;
-        options.width = 540;
-        options.height = 960;
-        options.hidden = true;
-        options.vsync = false;
-        opened = engine::Window::Open(options);
-        if (!opened.window) GTEST_SKIP() << "no GL in this environment: " << opened.error;
-        renderer = engine::render::CreateGlRenderer();
-        ASSERT_NE(renderer, nullptr);
-    }
-    void TearDown() override {
-        engine::render::RenderSystem::SetRenderer(nullptr);
-        renderer.reset();
-        SidePagesFixture::TearDown();
+        if (!gl.Open()) GTEST_SKIP() << "no GL in this environment: " << gl.error();
     }
     engine::render::Image Shoot(const std::string& file) {
-        engine::render::RenderSystem::SetRenderer(renderer.get());
-        engine::render::RenderSystem::RenderFrame(opened.window->DrawableSize());
         engine::render::Image frame;
-        EXPECT_TRUE(renderer->ReadFrame(frame));
-        frame.WritePng(file);
-        engine::render::RenderSystem::SetRenderer(nullptr);
+        EXPECT_TRUE(gl.Shoot(frame, file));
         return frame;
     }
-    engine::WindowOpenResult opened;
-    std::unique_ptr<engine::render::Renderer> renderer;
+
+    harness::OffscreenGl gl;
 };
 
 TEST_F(SidePagesRenderCheck, TheOfflinePageShowsTheGoldAmountAndAGreenVideoButton) {

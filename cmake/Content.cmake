@@ -61,38 +61,31 @@ endforeach()
 add_custom_target(muster_content ALL DEPENDS ${CMAKE_BINARY_DIR}/indata ${_builtin})
 add_dependencies(muster muster_content)
 
-# ---- the game's font --------------------------------------------------------
-# The game ships one bold font, DejaVu Sans Bold from the system package
-# fonts-dejavu-core (scripts/deps), as the built-in resource Fonts/Main.ttf.
-set(MUSTER_FONT_SOURCE /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
-set(MUSTER_FONT_OUTPUT ${CMAKE_BINARY_DIR}/builtin/Fonts/Main.ttf)
-if(NOT EXISTS ${MUSTER_FONT_SOURCE})
-  message(FATAL_ERROR "${MUSTER_FONT_SOURCE} is missing: run scripts/deps (package fonts-dejavu-core)")
-endif()
-add_custom_command(OUTPUT ${MUSTER_FONT_OUTPUT}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/builtin/Fonts
-  COMMAND ${CMAKE_COMMAND} -E copy ${MUSTER_FONT_SOURCE} ${MUSTER_FONT_OUTPUT}
-  DEPENDS ${MUSTER_FONT_SOURCE}
-  COMMENT "Copying the main font into builtin/Fonts"
-  VERBATIM)
-add_custom_target(muster_font DEPENDS ${MUSTER_FONT_OUTPUT})
-add_dependencies(muster_content muster_font)
+# ---- the game's fonts -------------------------------------------------------
+# Fonts come from Debian packages (scripts/deps) and are copied into
+# builtin/Fonts under a fixed name.
+function(muster_builtin_font target source output package)
+  if(NOT EXISTS ${source})
+    message(FATAL_ERROR "${source} is missing: run scripts/deps (package ${package})")
+  endif()
+  set(_out ${CMAKE_BINARY_DIR}/builtin/Fonts/${output})
+  add_custom_command(OUTPUT ${_out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/builtin/Fonts
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${_out}
+    DEPENDS ${source}
+    COMMENT "Copying ${output} into builtin/Fonts"
+    VERBATIM)
+  add_custom_target(${target} DEPENDS ${_out})
+  add_dependencies(muster_content ${target})
+endfunction()
 
-# The main font has no CJK glyphs: WenQuanYi Micro Hei from fonts-wqy-microhei (scripts/deps) is
-# the fallback the text system consults for them, as the built-in resource Fonts/Fallback.ttc.
-set(MUSTER_FALLBACK_FONT_SOURCE /usr/share/fonts/truetype/wqy/wqy-microhei.ttc)
-set(MUSTER_FALLBACK_FONT_OUTPUT ${CMAKE_BINARY_DIR}/builtin/Fonts/Fallback.ttc)
-if(NOT EXISTS ${MUSTER_FALLBACK_FONT_SOURCE})
-  message(FATAL_ERROR "${MUSTER_FALLBACK_FONT_SOURCE} is missing: run scripts/deps (package fonts-wqy-microhei)")
-endif()
-add_custom_command(OUTPUT ${MUSTER_FALLBACK_FONT_OUTPUT}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/builtin/Fonts
-  COMMAND ${CMAKE_COMMAND} -E copy ${MUSTER_FALLBACK_FONT_SOURCE} ${MUSTER_FALLBACK_FONT_OUTPUT}
-  DEPENDS ${MUSTER_FALLBACK_FONT_SOURCE}
-  COMMENT "Copying the fallback font into builtin/Fonts"
-  VERBATIM)
-add_custom_target(muster_fallback_font DEPENDS ${MUSTER_FALLBACK_FONT_OUTPUT})
-add_dependencies(muster_content muster_fallback_font)
+# The main font: DejaVu Sans Bold.
+muster_builtin_font(muster_font /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf Main.ttf
+                    fonts-dejavu-core)
+# The main font has no CJK glyphs: WenQuanYi Micro Hei is the fallback the text
+# system consults for them.
+muster_builtin_font(muster_fallback_font /usr/share/fonts/truetype/wqy/wqy-microhei.ttc Fallback.ttc
+                    fonts-wqy-microhei)
 
 # ---- generated sounds ------------------------------------------------------
 # tools/sfxgen renders content/sounds.txt into builtin/ (WAV, and MP3 through

@@ -23,18 +23,21 @@ std::shared_ptr<const UiSprite> UiSprite::Load(std::string_view path) {
     if (auto it = cache.find(key); it != cache.end()) return it->second;
     std::shared_ptr<Sprite> decoded = Assets::LoadBuiltin<Sprite>(path);
     if (!decoded && Assets::IsPackageMounted()) decoded = Assets::LoadFromPackage<Sprite>(path);
-    std::shared_ptr<const UiSprite> result;
-    if (decoded && decoded->width > 0 && decoded->height > 0) {
-        render::Image image;
-        image.width = decoded->width;
-        image.height = decoded->height;
-        image.rgba = decoded->rgba;
-        result = FromImage(std::move(image), key);
-    } else {
+    std::shared_ptr<const UiSprite> result = FromSprite(decoded);
+    if (!result) {
         Log::Warning("ui: sprite \"" + key + "\" not found; the image is drawn without it");
     }
     cache[key] = result;
     return result;
+}
+
+std::shared_ptr<const UiSprite> UiSprite::FromSprite(const std::shared_ptr<Sprite>& sprite) {
+    if (!sprite || sprite->width <= 0 || sprite->height <= 0) return nullptr;
+    render::Image image;
+    image.width = sprite->width;
+    image.height = sprite->height;
+    image.rgba = sprite->rgba;
+    return FromImage(std::move(image), sprite->path);
 }
 
 std::shared_ptr<const UiSprite> UiSprite::FromImage(render::Image image, std::string name) {

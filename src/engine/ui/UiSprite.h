@@ -9,6 +9,10 @@
 
 #include "engine/render/Texture.h"
 
+namespace engine {
+struct Sprite;
+}
+
 namespace engine::ui {
 
 struct UiSprite {
@@ -19,6 +23,9 @@ struct UiSprite {
 
     // A built-in picture by path, else a content package entry; cached, failures included.
     static std::shared_ptr<const UiSprite> Load(std::string_view path);
+    // A decoded picture asset (loaded elsewhere, e.g. in the background), named `path`; nullptr for a
+    // missing or empty one. Not cached.
+    static std::shared_ptr<const UiSprite> FromSprite(const std::shared_ptr<Sprite>& sprite);
     // A picture made in code (tests, generated icons); not cached.
     static std::shared_ptr<const UiSprite> FromImage(render::Image image, std::string name);
     // The shared corner picture of procedural rounded rectangles: a filled disc whose quarters are

@@ -1068,15 +1068,13 @@ void ShowInfoPage::InitStartAnimation() {
             path, [target, path](std::shared_ptr<engine::Sprite> sprite) {
                 engine::ui::Image* portrait = target.Get();
                 if (portrait == nullptr) return;
-                if (!sprite || sprite->width <= 0 || sprite->height <= 0) {
+                std::shared_ptr<const engine::ui::UiSprite> picture =
+                    engine::ui::UiSprite::FromSprite(sprite);
+                if (!picture) {
                     engine::Log::Warning("vok ShowInfoPage: no portrait picture " + path);
                     return;
                 }
-                engine::render::Image picture;
-                picture.width = sprite->width;
-                picture.height = sprite->height;
-                picture.rgba = sprite->rgba;
-                portrait->SetOverrideSprite(engine::ui::UiSprite::FromImage(std::move(picture), path));
+                portrait->SetOverrideSprite(std::move(picture));
             });
     };
     setIcon(selfIcon, mine->roleData->icon);

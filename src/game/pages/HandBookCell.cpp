@@ -26,16 +26,6 @@ void SetLabel(const engine::Ref<engine::ui::Text>& label, const std::string& tex
 
 }  // namespace
 
-std::shared_ptr<const engine::ui::UiSprite> HandBookCell::ToUiSprite(
-    const std::shared_ptr<engine::Sprite>& sprite) {
-    if (!sprite || sprite->width <= 0 || sprite->height <= 0) return nullptr;
-    engine::render::Image image;
-    image.width = sprite->width;
-    image.height = sprite->height;
-    image.rgba = sprite->rgba;
-    return engine::ui::UiSprite::FromImage(std::move(image), sprite->path);
-}
-
 void HandBookCell::ShowPicture(engine::ui::Image* image,
                                std::shared_ptr<const engine::ui::UiSprite> picture) {
     if (image == nullptr || !picture) return;
@@ -68,12 +58,12 @@ void HandBookCell::Start() {
     engine::Ref<engine::ui::Image> iconRef = icon;
     ResourcesManager::GetInstance().GetResourcesAsync<engine::Sprite>(
         rd->icon, [iconRef](std::shared_ptr<engine::Sprite> sprite) {
-            ShowPicture(iconRef.Get(), ToUiSprite(sprite));
+            ShowPicture(iconRef.Get(), engine::ui::UiSprite::FromSprite(sprite));
         });
     engine::Ref<engine::ui::Image> lockRef = lockIcon;
     ResourcesManager::GetInstance().GetResourcesAsync<engine::Sprite>(
         rd->iconoff, [lockRef](std::shared_ptr<engine::Sprite> sprite) {
-            ShowPicture(lockRef.Get(), ToUiSprite(sprite));
+            ShowPicture(lockRef.Get(), engine::ui::UiSprite::FromSprite(sprite));
         });
 
     SetLabel(life, GameCommon::getStr(rd->lifeValueShow));

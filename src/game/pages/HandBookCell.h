@@ -30,9 +30,6 @@ class HandBookCell : public engine::Component {
 
     void InitData(const RoleData* row) { rd = row; }
 
-    // A decoded picture of the content package as a UI picture; nullptr for nullptr.
-    static std::shared_ptr<const engine::ui::UiSprite> ToUiSprite(
-        const std::shared_ptr<engine::Sprite>& sprite);
     // Makes `picture` the override picture of `image` and shows it. Images that wait for a picture are
     // transparent in the templates, so a picture that never comes leaves the card's frame clean.
     static void ShowPicture(engine::ui::Image* image, std::shared_ptr<const engine::ui::UiSprite> picture);

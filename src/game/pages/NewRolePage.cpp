@@ -62,9 +62,9 @@ void NewRolePage::Start() {
         return;
     }
     SetLabel(name, dm.GetLanguageByID(row->roleName));
-    HandBookCell::ShowPicture(
-        icon.Get(),
-        HandBookCell::ToUiSprite(ResourcesManager::GetInstance().GetResources<engine::Sprite>(row->icon)));
+    HandBookCell::ShowPicture(icon.Get(),
+                              engine::ui::UiSprite::FromSprite(
+                                  ResourcesManager::GetInstance().GetResources<engine::Sprite>(row->icon)));
     SetLabel(lifeLabel, GameCommon::getStr(row->lifeValueShow));
     SetLabel(attackLabel, GameCommon::getStr(row->attackValueShow));
     if (row->level == 1) {

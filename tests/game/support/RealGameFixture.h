@@ -29,13 +29,8 @@ class RealGameFixture : public ::testing::Test {
                   ("muster-game-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         std::filesystem::remove_all(dataDir);
         std::filesystem::create_directories(dataDir);
-        harness = std::make_unique<harness::GameHarness>();
-        engine::InstallBuiltinSceneLoader();  // the app installs it; the harness does not
-        OpenSettings();
-        engine::Assets::SetBuiltinRoot(std::filesystem::path(MUSTER_BUILD_DIR) / "builtin");
-        ResourcesManager::SetPackageFile(std::filesystem::path(MUSTER_BUILD_DIR) / "indata");
         analytics = std::make_shared<RecordingAnalytics>();
-        VelkController::platform = analytics;
+        Boot();
     }
     void TearDown() override {
         harness.reset();
@@ -56,6 +51,10 @@ class RealGameFixture : public ::testing::Test {
         engine::StoredSettings::Save();
         harness.reset();
         game_test::ResetGameSingletons();
+        Boot();
+    }
+    // A harness over the built content and this test's data folder, reporting to `analytics`.
+    void Boot() {
         harness = std::make_unique<harness::GameHarness>();
         engine::InstallBuiltinSceneLoader();  // the app installs it; the harness does not
         OpenSettings();

@@ -14,6 +14,7 @@
 
 #include "engine/assets/Assets.h"
 #include "engine/core/Log.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/storage/StoredSettings.h"
 
 #ifndef MUSTER_VERSION_TEXT
@@ -44,7 +45,6 @@ struct State {
     Platform::Spawner spawner;
     std::string clipboard;
     bool windowAvailable = false;
-    glm::ivec2 screen = kDefaultScreen;
 };
 
 State& S() {
@@ -163,17 +163,18 @@ int Platform::SystemMemorySizeMB() {
     return static_cast<int>(bytes / (1024ull * 1024ull));
 }
 
+// The size itself lives with the render system, which cameras read; the app sets it here.
 glm::ivec2 Platform::ScreenSize() {
-    return S().screen;
+    return render::RenderSystem::ScreenSize();
 }
 
 void Platform::SetScreenSize(glm::ivec2 size) {
     if (size.x <= 0 || size.y <= 0) return;  // a minimised window reports 0: keep the last real size
-    S().screen = size;
+    render::RenderSystem::SetScreenSize(size);
 }
 
 bool Platform::IsTablet() {
-    return IsTabletAspect(S().screen);
+    return IsTabletAspect(ScreenSize());
 }
 
 bool Platform::IsTabletAspect(glm::ivec2 size) {
@@ -186,6 +187,7 @@ bool Platform::IsTabletAspect(glm::ivec2 size) {
 
 void Platform::ResetForTests() {
     S() = State{};
+    render::RenderSystem::SetScreenSize(kDefaultScreen);
 }
 
 }  // namespace engine

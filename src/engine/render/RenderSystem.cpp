@@ -25,7 +25,15 @@ State& S() {
     return state;
 }
 
+glm::ivec2& Screen() {
+    static glm::ivec2 screen{540, 960};
+    return screen;
+}
+
 }  // namespace
+
+glm::ivec2 RenderSystem::ScreenSize() { return Screen(); }
+void RenderSystem::SetScreenSize(glm::ivec2 size) { Screen() = size; }
 
 void RenderSystem::SetRenderer(Renderer* renderer) { S().renderer = renderer; }
 Renderer* RenderSystem::GetRenderer() { return S().renderer; }

@@ -41,6 +41,10 @@ class RenderSystem {
     // False once removed, also by ResetForTests: installers check it to stay idempotent across resets.
     static bool HasSubmitter(int id);
 
+    // The drawable size in pixels that cameras project onto; set by the app, kept across test resets.
+    static glm::ivec2 ScreenSize();
+    static void SetScreenSize(glm::ivec2 size);
+
     // BeginFrame, every submitter, EndFrame. Does nothing without a renderer.
     static void RenderFrame(glm::ivec2 screenSize);
 

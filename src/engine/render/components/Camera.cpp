@@ -1,8 +1,8 @@
 #include "engine/render/components/Camera.h"
 
-#include "engine/app/Platform.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
+#include "engine/render/RenderSystem.h"
 
 namespace engine {
 
@@ -24,11 +24,11 @@ render::Camera Camera::ToRenderCamera() const {
 }
 
 Vector3 Camera::WorldToScreenPoint(const Vector3& world) const {
-    return ToRenderCamera().WorldToScreenPoint(world, glm::vec2(Platform::ScreenSize()));
+    return ToRenderCamera().WorldToScreenPoint(world, glm::vec2(render::RenderSystem::ScreenSize()));
 }
 
 render::Ray Camera::ScreenPointToRay(const Vector2& screenPoint) const {
-    return ToRenderCamera().ScreenPointToRay(screenPoint, glm::vec2(Platform::ScreenSize()));
+    return ToRenderCamera().ScreenPointToRay(screenPoint, glm::vec2(render::RenderSystem::ScreenSize()));
 }
 
 }  // namespace engine

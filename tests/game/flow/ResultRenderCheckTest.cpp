@@ -228,6 +228,14 @@ TEST_F(ResultRenderCheck, TheResultPageShowsItsMedalWheelLabelsAndThanksButtonWh
         EXPECT_GT(Count(onTop, button, IsWhite), 50);
         EXPECT_EQ(Count(onTop, {button.x0, button.y0 - h, button.x1, button.y0}, IsWhite), 0);
         EXPECT_EQ(Count(onTop, {button.x0, button.y1, button.x1, button.y1 + h / 2}, IsWhite), 0);
+        int top = -1;
+        int bottom = -1;
+        for (int y = button.y0; y < button.y1; ++y)
+            if (Count(onTop, {button.x0, y, button.x1, y + 1}, IsWhite) > 0) {
+                if (bottom < 0) bottom = y;
+                top = y;
+            }
+        EXPECT_LT(top - bottom + 1, h * 6 / 10) << "the label takes more than one line";
         Restart();
     }
 }

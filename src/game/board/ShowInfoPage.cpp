@@ -1221,7 +1221,8 @@ void ShowInfoPage::DealGM() {
         const engine::Vector2 at = panel->anchoredPosition();
         const float x = std::fabs(at.x) < 0.0001f ? kGMTuckedX : 0.0f;
         engine::Tweens::AnchorPos(*panel, &engine::ui::RectTransform::anchoredPosition,
-                                  &engine::ui::RectTransform::SetAnchoredPosition, engine::Vector2(x, at.y), 1.0f);
+                                  &engine::ui::RectTransform::SetAnchoredPosition, engine::Vector2(x, at.y),
+                                  1.0f);
     });
     auto labelOf = [](engine::ui::Button* button) -> engine::ui::Text* {
         return button != nullptr ? button->gameObject()->GetComponentInChildren<engine::ui::Text>(true)

@@ -71,6 +71,12 @@ void GameOverPage::OnReceiveData(const PageData& data) {
     }
     isWin = *win;
     deamgePercent = *percent;
+    // The frame the page is made in is drawn before it starts: show only the layout of this result.
+    Show(victoryNode, isWin);
+    Show(failNode, !isWin);
+    Show(victoryIcon, isWin);
+    Show(failedIcon, !isWin);
+    Show(pastNode, false);
 }
 
 void GameOverPage::Start() {

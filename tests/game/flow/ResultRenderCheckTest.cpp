@@ -7,10 +7,10 @@
 
 #include <any>
 #include <array>
-#include <functional>
-#include <memory>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -138,7 +138,8 @@ TEST_F(ResultRenderCheck, AWinThatChangesTheSceneryBringsTheTopBarBackOnTheScree
     const float s = CanvasScale();
     const PixelRect ribbonArea{static_cast<int>(screen.x / 2 - 200 * s), static_cast<int>(screen.y - 130 * s),
                                static_cast<int>(screen.x / 2 + 200 * s), screen.y};
-    const int red = Count(frame, ribbonArea, [](glm::u8vec4 p) { return p.r > 200 && p.g < 120 && p.b < 130; });
+    const int red =
+        Count(frame, ribbonArea, [](glm::u8vec4 p) { return p.r > 200 && p.g < 120 && p.b < 130; });
     EXPECT_GT(red, (ribbonArea.x1 - ribbonArea.x0) * (ribbonArea.y1 - ribbonArea.y0) / 3)
         << "the stage ribbon is not on the screen";
     // The gold label is on the screen and drawn.

@@ -150,7 +150,8 @@ TEST_F(GameOverPageTest, TheWheelTurnsHalfATurnEverySecond) {
         float z;       // the pointer turns toward smaller angles
     };
     double elapsed = 0.0;
-    for (Mark m : {Mark{0.5, 270.0f}, Mark{1.0, 180.0f}, Mark{1.5, 90.0f}, Mark{2.0, 0.0f}, Mark{3.0, 180.0f}}) {
+    for (Mark m :
+         {Mark{0.5, 270.0f}, Mark{1.0, 180.0f}, Mark{1.5, 90.0f}, Mark{2.0, 0.0f}, Mark{3.0, 180.0f}}) {
         harness->Seconds(m.after - elapsed);
         elapsed = m.after;
         const float z = page->pointer->transform().localEulerAngles().z;
@@ -196,16 +197,29 @@ TEST_F(GameOverPageTest, NoLabelShowsAnAmountBeforeThePageHasWorkedItOut) {
         DataManager::GetInstance().ud.currentStage = c.win ? 6 : 5;
         UIManager::GetInstance().PushPage<GameOverPage>(PageData{std::any(c.win), std::any(c.percent)});
         // The frame the page is made in is drawn before the page starts.
+        const char* parts[] = {"victoryNode", "failNode", "victoryIcon", "failedIcon", "pastNode"};
+        std::vector<bool> shownBefore;
+        for (const char* part : parts)
+            shownBefore.push_back(
+                harness->Find(std::string("Canvas/GameOverPage//") + part)->activeInHierarchy());
         const char* labels[] = {"victoryReward", "failedReward", "percentText", "adGold"};
         std::vector<std::string> before;
-        for (const char* label : labels) before.push_back(harness->Text(std::string("Canvas/GameOverPage//") + label).value_or("<none>"));
+        for (const char* label : labels)
+            before.push_back(harness->Text(std::string("Canvas/GameOverPage//") + label).value_or("<none>"));
         harness->Frames(1);
         for (size_t i = 0; i < before.size(); ++i) {
-            const std::string after = harness->Text(std::string("Canvas/GameOverPage//") + labels[i]).value_or("<none>");
+            const std::string after =
+                harness->Text(std::string("Canvas/GameOverPage//") + labels[i]).value_or("<none>");
             EXPECT_TRUE(before[i].empty() || before[i] == after)
                 << labels[i] << " showed \"" << before[i] << "\" before \"" << after << "\"";
         }
-        EXPECT_EQ(harness->Text("Canvas/GameOverPage//adGold"), GameCommon::GetShowStr(c.win ? 3000.0 : 375.0));
+        for (size_t i = 0; i < shownBefore.size(); ++i) {
+            const bool after =
+                harness->Find(std::string("Canvas/GameOverPage//") + parts[i])->activeInHierarchy();
+            EXPECT_TRUE(!shownBefore[i] || after) << parts[i] << " showed before the page hid it";
+        }
+        EXPECT_EQ(harness->Text("Canvas/GameOverPage//adGold"),
+                  GameCommon::GetShowStr(c.win ? 3000.0 : 375.0));
     }
 }
 

@@ -136,9 +136,8 @@ TEST_F(OffLinePageTest, OneCollectByEitherButtonEndsCollectingAndThePageClosesOn
         std::vector<const char*> presses;  // within the page's closing delay
         double paid;
     };
-    for (const Case& c : std::vector<Case>{{{"adBtn", "getBtn"}, 1200},
-                                           {{"getBtn", "adBtn"}, 600},
-                                           {{"getBtn", "closeBtn"}, 600}}) {
+    for (const Case& c : std::vector<Case>{
+             {{"adBtn", "getBtn"}, 1200}, {{"getBtn", "adBtn"}, 600}, {{"getBtn", "closeBtn"}, 600}}) {
         SCOPED_TRACE(std::string(c.presses[0]) + " then " + c.presses[1]);
         engine::LogCapture log;
         ASSERT_NE(OpenStageSevenWithFourHours(), nullptr);

@@ -129,6 +129,10 @@ void GameOverPage::Start() {
     if (thankBtn) thankBtn->gameObject()->SetActive(!offerWheel || (stage != nullptr && stage->skip));
     if (spinBtn) spinBtn->gameObject()->SetActive(offerWheel);
     if (engine::GameObject* wheel = gameObject()->FindByPath("wheel")) wheel->SetActive(offerWheel);
+    if (engine::GameObject* hint = gameObject()->FindByPath("noRewardHint")) hint->SetActive(!offerWheel);
+    if (!offerWheel && thankBtn)
+        if (auto* label = thankBtn->gameObject()->GetComponentInChildren<engine::ui::Text>(true))
+            label->SetText("CONTINUE");  // there is nothing to say no to
 
     const int32_t lost = dm.ud.stageIndex;
     isFive = lost == 0 || lost % 2 != 0;

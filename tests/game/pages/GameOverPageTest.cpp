@@ -177,6 +177,10 @@ TEST_F(GameOverPageTest, AResultThatPaysNothingOffersNoWheelAndLetsThePlayerLeav
         EXPECT_EQ(page->spinBtn->gameObject()->activeSelf(), c.wheel);
         EXPECT_EQ(wheel->activeSelf(), c.wheel);
         EXPECT_EQ(page->thankBtn->gameObject()->activeSelf(), !c.wheel) << "at once only without a wheel";
+        engine::GameObject* hint = page->gameObject()->FindByPath("noRewardHint");
+        ASSERT_NE(hint, nullptr);
+        EXPECT_EQ(hint->activeSelf(), !c.wheel);
+        EXPECT_EQ(harness->Text("Canvas/GameOverPage//thankBtn/label"), c.wheel ? "NO, THANKS" : "CONTINUE");
         if (!c.wheel) {
             page->ThankBtnClicked();
             harness->Seconds(0.8);

@@ -185,7 +185,7 @@ TEST_F(ResultRenderCheck, TheOpenedDeveloperPanelIsWhollyOnTheScreenAndTuckedAwa
 
 TEST_F(ResultRenderCheck, TheResultPageShowsItsMedalWheelLabelsAndThanksButtonWhole) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    for (glm::ivec2 size : {glm::ivec2{540, 960}, glm::ivec2{800, 600}}) {
+    for (glm::ivec2 size : {glm::ivec2{540, 960}, glm::ivec2{800, 600}, glm::ivec2{768, 1024}}) {
         SCOPED_TRACE(SizeName(size));
         SaveRecord(R"({"gold":50,"currentStage":6,"stageIndex":0,"actorDict":{}})");
         if (!OpenWindow(size)) GTEST_SKIP() << "no GL in this environment: " << gl->error();

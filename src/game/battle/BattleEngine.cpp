@@ -92,6 +92,7 @@ void BattleEngine::InitBattle(int32_t stageId) {
     }
     bulletList.clear();
     tempGold = 0.0;
+    lastStageWon = false;
 }
 
 void BattleEngine::Update(float deltaTime) {
@@ -129,8 +130,10 @@ void BattleEngine::SettleBattle() {
     const int32_t stageIndex = ud.stageIndex;
     const int32_t stageFarIndex = ud.stageFarIndex;
     AlwaysAdHere* service = AlwaysAdHere::GetInstance();
+    const int32_t playedStage = ud.currentStage;
     if (isWin) {
-        ud.currentStage += 1;
+        lastStageWon = dm.GetStageByID(playedStage + 1) == nullptr;
+        if (!lastStageWon) ud.currentStage += 1;
         ud.nearIndex += stageNearIndex - 1;
         ud.farIndex += stageFarIndex - 1;
         ud.stageNearIndex = 1;
@@ -155,7 +158,7 @@ void BattleEngine::SettleBattle() {
     if (isWin) {
         AnalyticsController::Event(
             "game_complete",
-            AnalyticsParams{{"mode_level", ud.currentStage - 1},
+            AnalyticsParams{{"mode_level", playedStage},
                             {"activity_param1", std::string(stageIndex == 0 ? "首次" : "其他")},
                             {"mode_level_score", score},
                             {"model_level_param1", stageFarIndex - 1},

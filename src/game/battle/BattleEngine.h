@@ -36,6 +36,9 @@ class BattleEngine {
     engine::Ref<engine::GameObject> actorNode;
     std::vector<engine::Ref<Bullet>> bulletList;
     float startTime = 0.0f;
+    // The battle just settled won the last stage of the table: the record stays on that stage (a stage
+    // without a row would strand the player) and the result page must not take one off it.
+    bool lastStageWon = false;
 
     // Every fighter of both sides at full life in the attack state; the totals from them.
     void InitBattle(int32_t stageId);

@@ -242,9 +242,12 @@ void Role::AddShowLabel(double value) {
     const std::shared_ptr<engine::Prefab>& labelTemplate = DataManager::GetInstance().attackedLabel;
     engine::GameObject* canvas = gameObject()->FindByPath(kCanvasPath);
     if (!labelTemplate || canvas == nullptr) return;
+    // A share that rounds to nothing is still counted in the battle's gold, but a "$0" label says nothing.
+    const std::string amount = GameCommon::GetShowStr(value);
+    if (amount == "0") return;
     engine::GameObject* label = engine::Object::Instantiate(*labelTemplate, canvas);
     if (label == nullptr) return;
-    const std::string text = "$" + GameCommon::GetShowStr(value);
+    const std::string text = "$" + amount;
     if (auto* t = label->GetComponent<engine::ui::Text>()) {
         t->SetText(text);
     } else if (auto* child = label->GetComponentInChildren<engine::ui::Text>(true)) {

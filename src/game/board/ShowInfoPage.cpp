@@ -14,6 +14,7 @@
 #include "engine/render/components/Camera.h"
 #include "engine/render/components/MeshRenderer.h"
 #include "engine/storage/StoredSettings.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/UiSprite.h"
 #include "game/battle/BattleEngine.h"
 #include "game/battle/Role.h"
@@ -1103,6 +1104,8 @@ void ShowInfoPage::ShowChangeScene() {
     Later(6.967f, [this] {
         SetShown(goldbg, true);
         SetShown(info, true);
+        // The battle's hide animation moved the top bar off the screen; bring it back with the layout.
+        if (anim != nullptr) anim->SetTrigger("show");
     });
 }
 
@@ -1127,6 +1130,9 @@ void ShowInfoPage::OnUIMessage(UIMessageType type, const std::string& name) {
         if (Dm().GetStageByID(Ud().currentStage) == nullptr) {
             Ud().currentStage -= 1;
             Dm().SaveUserData();
+            UIManager::GetInstance().ShowToast("coming soon", 2.0f);
+        } else if (BattleEngine::GetInstance().lastStageWon) {
+            // The last stage was won and the record stayed on it: the player replays it.
             UIManager::GetInstance().ShowToast("coming soon", 2.0f);
         }
         IntScene();
@@ -1208,10 +1214,15 @@ void ShowInfoPage::DealGM() {
     });
     Attach(closeGMBtn, [this] { SetShown(GMBtn, false); });
     Attach(debugBtn, [this] {
-        if (GMBtn == nullptr) return;
-        engine::Transform& panel = GMBtn->transform();
-        const float x = std::fabs(panel.localPosition().x) < 0.0001f ? -578.0f : 0.0f;
-        engine::Tweens::LocalMoveX(panel, x, 1.0f);
+        auto* panel = GMBtn != nullptr ? GMBtn->GetComponent<engine::ui::RectTransform>() : nullptr;
+        if (panel == nullptr) return;
+        // x in the parent's space from the panel's left-edge anchor: 0 is wholly on the screen, the
+        // tucked position leaves a strip and the slide handle showing at the left edge.
+        const engine::Vector2 at = panel->anchoredPosition();
+        const float x = std::fabs(at.x) < 0.0001f ? kGMTuckedX : 0.0f;
+        engine::Tweens::AnchorPos(*panel, &engine::ui::RectTransform::anchoredPosition,
+                                  &engine::ui::RectTransform::SetAnchoredPosition, engine::Vector2(x, at.y),
+                                  1.0f);
     });
     auto labelOf = [](engine::ui::Button* button) -> engine::ui::Text* {
         return button != nullptr ? button->gameObject()->GetComponentInChildren<engine::ui::Text>(true)

@@ -38,6 +38,8 @@ class ShowInfoPage : public UIPage {
     engine::ui::Button* handbookBtn = nullptr;
     engine::ui::Button* playBtn = nullptr;
     engine::GameObject* GMBtn = nullptr;
+    // The developer panel's tucked x (its anchored x; 0 is open).
+    static constexpr float kGMTuckedX = -578.0f;
     engine::ui::Button* Button1 = nullptr;
     engine::ui::Button* Button2 = nullptr;
     engine::ui::Button* Button3 = nullptr;

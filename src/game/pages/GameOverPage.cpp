@@ -71,6 +71,12 @@ void GameOverPage::OnReceiveData(const PageData& data) {
     }
     isWin = *win;
     deamgePercent = *percent;
+    // The frame the page is made in is drawn before it starts: show only the layout of this result.
+    Show(victoryNode, isWin);
+    Show(failNode, !isWin);
+    Show(victoryIcon, isWin);
+    Show(failedIcon, !isWin);
+    Show(pastNode, false);
 }
 
 void GameOverPage::Start() {
@@ -88,9 +94,11 @@ void GameOverPage::Start() {
 
     currentStage = dm.ud.currentStage;
     const StageData* stage = nullptr;
+    const bool lastStageWon = BattleEngine::GetInstance().lastStageWon;
     if (isWin) {
         Util::PassStage();
-        currentStage -= 1;
+        // A win advanced the record past the stage just won, except on the last stage, where it stays.
+        if (!lastStageWon) currentStage -= 1;
         stage = dm.GetStageByID(currentStage);
         rewardGold = stage != nullptr ? stage->bonus * stage->bonusBuff : 0.0;
         Show(victoryNode, true);
@@ -116,7 +124,15 @@ void GameOverPage::Start() {
     }
     if (stage == nullptr)
         engine::Log::Error("vok GameOverPage: no stage row " + std::to_string(currentStage));
-    if (thankBtn) thankBtn->gameObject()->SetActive(stage != nullptr && stage->skip);
+    // A result that pays nothing has nothing to multiply: no wheel and no video, only the way back.
+    const bool offerWheel = rewardGold > 0.0;
+    if (thankBtn) thankBtn->gameObject()->SetActive(!offerWheel || (stage != nullptr && stage->skip));
+    if (spinBtn) spinBtn->gameObject()->SetActive(offerWheel);
+    if (engine::GameObject* wheel = gameObject()->FindByPath("wheel")) wheel->SetActive(offerWheel);
+    if (engine::GameObject* hint = gameObject()->FindByPath("noRewardHint")) hint->SetActive(!offerWheel);
+    if (!offerWheel && thankBtn)
+        if (auto* label = thankBtn->gameObject()->GetComponentInChildren<engine::ui::Text>(true))
+            label->SetText("CONTINUE");  // there is nothing to say no to
 
     const int32_t lost = dm.ud.stageIndex;
     isFive = lost == 0 || lost % 2 != 0;
@@ -128,10 +144,12 @@ void GameOverPage::Start() {
     dm.ud.gold += rewardGold;
     dm.SaveUserData();
 
-    if (pointer) {
+    if (pointer && offerWheel) {
+        // Linear: the default ease-out would start at twice the wheel's speed of half a turn a second.
         tween =
             engine::Tween::LocalRotate(*pointer, {0.0f, 0.0f, -36000000.0f}, ConstType::spinSpeed * 100000.0f,
                                        engine::RotateMode::FastBeyond360);
+        tween.SetEase(engine::Ease::Linear);
     }
     engine::Ref<engine::ui::Button> thanks = thankBtn;
     engine::Tween::DelayedCall(kThanksDelay, [thanks] {
@@ -144,6 +162,7 @@ void GameOverPage::Start() {
     }
     Show(moveAnimation, dm.ud.currentStage == 2 && isWin);
     ApplyAbGroup();
+    Update(0.0f);  // the spin button shows its amount from the first drawn frame
 }
 
 void GameOverPage::ApplyAbGroup() {
@@ -246,7 +265,8 @@ void GameOverPage::RealClose() {
     if (isWin) {
         gold = getGoldVictory.Get();
         const int32_t stage = dm.ud.currentStage;
-        if (stage >= 3) {
+        // After the last stage the player replays it: the scenery stays.
+        if (stage >= 3 && !BattleEngine::GetInstance().lastStageWon) {
             const StageData* before = dm.GetStageByID(stage - 1);
             const StageData* now = dm.GetStageByID(stage);
             if (before != nullptr && now != nullptr && before->scene != now->scene) {

@@ -113,7 +113,7 @@ void OffLinePage::OnDestroy() {
 }
 
 void OffLinePage::OnAdBtnClicked() {
-    if (collectAdClicked) return;
+    if (collectAdClicked || collected) return;
     collectAdClicked = true;
     PlaySound("Audio/click.wav");
     if (!DataManager::GetInstance().showRewardAd) {
@@ -130,6 +130,9 @@ void OffLinePage::OnAdBtnClicked() {
 }
 
 void OffLinePage::OnAdover() {
+    // One bank, one payment: a plain collect before the video ended has already paid it.
+    if (collected) return;
+    collected = true;
     DataManager& dm = DataManager::GetInstance();
     dm.ud.gold += reward * 2;
     dm.SaveUserData();
@@ -143,8 +146,9 @@ void OffLinePage::OnAdover() {
 }
 
 void OffLinePage::OnGetBtnClicked() {
-    if (collectClicked) return;
+    if (collectClicked || collected) return;
     collectClicked = true;
+    collected = true;
     PlayOnce(getGold);
     PlaySound("Audio/goldfly.wav");
     FinishCollect(kCollectCloseDelay);
@@ -159,7 +163,11 @@ void OffLinePage::OnGetBtnClicked() {
 }
 
 void OffLinePage::FinishCollect(float closeDelay) {
-    engine::Tween::DelayedCall(closeDelay, [] { UIManager::GetInstance().PopPage("OffLinePage"); });
+    // The close button may have popped the page in the meantime.
+    engine::Ref<OffLinePage> self(this);
+    engine::Tween::DelayedCall(closeDelay, [self] {
+        if (self) UIManager::GetInstance().PopPage("OffLinePage");
+    });
     engine::StoredSettings::SetInt(kOfflineKey, 0);
     engine::StoredSettings::Save();
     EventManager::GetInstance().TriggerEvent(std::string(EnumMemberName(UserEventType::GetOffLineReward)));

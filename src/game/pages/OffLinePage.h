@@ -67,6 +67,8 @@ class OffLinePage : public UIPage {
     // The bank is paid: empty it, tell the main page, pop after `closeDelay` seconds.
     void FinishCollect(float closeDelay);
 
+    // The bank was paid by one of the two buttons; the page only waits to close.
+    bool collected = false;
     int closeListener = -1;
     int adListener = -1;
     int getListener = -1;

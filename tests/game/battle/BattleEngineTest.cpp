@@ -109,6 +109,31 @@ TEST_F(BattleEngineTest, AWinFoldsTheStagePurchasesAndReportsTheAttempt) {
     }
 }
 
+TEST_F(BattleEngineTest, AWinOfTheLastStageKeepsTheRecordOnItAndTheResultPaysThatStage) {
+    DataManager& dm = DataManager::GetInstance();
+    dm.GetStageData()[2].bonus = 40.0;
+    dm.GetStageData()[2].bonusBuff = 2;
+    dm.ud.currentStage = 2;  // the table's last row
+    dm.ud.gold = 0.0;
+    Fighter(kMelee, false, 0.0f, -3.0f);
+    StartBattle();
+    BattleFrame();  // no enemies: a win
+    EXPECT_EQ(dm.ud.currentStage, 2);
+    EXPECT_NE(engine::StoredSettings::GetString("USER_DATA").find("\"currentStage\":2"), std::string::npos)
+        << "a stage without a row must never reach the saved record";
+    auto sent = analytics->Named("game_complete");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].params["mode_level"], 2);
+
+    harness->Seconds(2.1);
+    engine::GameObject* object = engine::GameObject::Find("Canvas/GameOverPage");
+    ASSERT_NE(object, nullptr);
+    GameOverPage* page = object->GetComponent<GameOverPage>();
+    EXPECT_EQ(page->currentStage, 2);
+    EXPECT_DOUBLE_EQ(page->rewardGold, 80.0);
+    EXPECT_DOUBLE_EQ(dm.ud.gold, 80.0);
+}
+
 TEST_F(BattleEngineTest, ALossWithHalfTheEnemyLifeGoneOpensThePageWithHalf) {
     Role* mine = Fighter(kMelee, false, 0.0f, -3.0f);
     Role* a = Fighter(kMelee, true, 0.0f, 3.0f);

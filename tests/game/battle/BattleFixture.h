@@ -54,6 +54,8 @@ class BattleFixture : public ::testing::Test {
         stage.hpCoefficient = 1.0;
         stage.skip = true;
         dm.GetStageData()[1] = stage;
+        stage.ID = 2;  // a win of stage 1 has a stage to advance to
+        dm.GetStageData()[2] = stage;
         dm.ud.currentStage = 1;
     }
     void TearDown() override {

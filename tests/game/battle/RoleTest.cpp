@@ -104,6 +104,35 @@ TEST_F(RoleTest, AHitOnAnEnemyPaysItsShareOfTheStageBonusOnce) {
     EXPECT_EQ(canvas->childCount(), 1);
 }
 
+TEST_F(RoleTest, AShareTooSmallToShowStillCountsButShowsNoZeroLabel) {
+    DataManager::GetInstance().attackedLabel = engine::Prefab::FromJson(
+        R"({"name": "label", "rect": {"size": [200, 60]}, "components": [{"type": "Text", "text": ""}]})",
+        "label");
+    DataManager::GetInstance().GetRoleData()[kMelee].attackValue = 1.0;
+    Role* mine = Fighter(kMelee, false, 0.0f, 0.0f);
+    Role* enemy = Fighter(kMelee, true, 0.0f, 1.0f);
+    Fighter(kMelee, true, 3.0f, 1.0f);
+    Fighter(kMelee, true, 6.0f, 1.0f);
+    StartBattle();
+    struct Case {
+        double bonus;  // a blow of 1 against 300 life pays bonus / 300
+        int labels;
+    };
+    for (Case c : {Case{60.0, 0}, Case{150.0, 0}, Case{600.0, 1}}) {
+        SCOPED_TRACE(c.bonus);
+        DataManager::GetInstance().GetStageData()[1].bonus = c.bonus;
+        engine::GameObject* canvas = enemy->gameObject()->FindByPath("Canvas");
+        const int before = canvas->childCount();
+        const double gold = BattleEngine::GetInstance().tempGold;
+        enemy->OnAttack(*mine);
+        EXPECT_DOUBLE_EQ(BattleEngine::GetInstance().tempGold - gold, c.bonus / 300.0);
+        ASSERT_EQ(canvas->childCount() - before, c.labels);
+        if (c.labels == 1) {
+            EXPECT_EQ(canvas->GetChild(before)->GetComponent<engine::ui::Text>()->text(), "$2");
+        }
+    }
+}
+
 TEST_F(RoleTest, TheEnemysBlowIsItsRowsAttackUnscaledAndNoGoldIsPaidForOurLosses) {
     DataManager::GetInstance().GetStageData()[1].hpCoefficient = 3.0;
     Role* mine = Fighter(kMelee, false, 0.0f, 0.0f);

@@ -2,6 +2,7 @@
 // animations, the periodic check and the plane after a result page.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,7 +10,10 @@
 #include "FlowFixture.h"
 #include "engine/anim/Animator.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "game/framework/EventManager.h"
+#include "game/framework/GameCommon.h"
+#include "game/framework/Util.h"
 
 namespace {
 
@@ -202,4 +206,35 @@ TEST_F(FlowFixture, TheOfflineButtonOpensThePageWithTheBankAndHidesOnceTheBankIs
     harness->Frames(2);
     EXPECT_FALSE(PageOpen("OffLinePage"));
     EXPECT_FALSE(Shown("offlineBtn"));
+}
+
+TEST_F(FlowFixture, WinningTheLastStageNeverSavesAStageWithoutARowAndTheBoardReplaysIt) {
+    SaveRecord(R"({"gold":50,"currentStage":3,"actorDict":{"11":108,"12":108,"13":108,"14":108,"15":108}})");
+    engine::StoredSettings::SetInt(Util::kRateSeeKey, 1);  // no rating prompt over the result page
+    OpenBoard();
+    // A table whose last stage is 3.
+    auto& stages = DataManager::GetInstance().GetStageData();
+    for (auto it = stages.begin(); it != stages.end();) it = it->first > 3 ? stages.erase(it) : std::next(it);
+
+    ASSERT_TRUE(harness->Tap("Canvas/ShowInfoPage//playBtn")) << harness->LastFailure();
+    for (int i = 0; i < 60 * 90 && !PageOpen("GameOverPage"); ++i) harness->Frames(1);
+    ASSERT_TRUE(PageOpen("GameOverPage")) << "the battle never ended";
+    harness->Frames(1);  // the page starts
+    // Leaving the game on the result page keeps a record that the next start can build.
+    const std::string stored = engine::StoredSettings::GetString("USER_DATA");
+    EXPECT_NE(stored.find("\"currentStage\":3"), std::string::npos) << stored;
+    EXPECT_EQ(harness->Text("Canvas/GameOverPage//victoryReward"),
+              "+" + GameCommon::GetShowStr(stages.at(3).bonus * stages.at(3).bonusBuff));
+
+    harness->Seconds(2.2);
+    ASSERT_TRUE(harness->Tap("Canvas/GameOverPage//thankBtn")) << harness->LastFailure();
+    harness->Seconds(0.8);
+    EXPECT_FALSE(PageOpen("GameOverPage"));
+    bool toast = false;
+    for (auto* text : harness->Find("Canvas")->GetComponentsInChildren<engine::ui::Text>(true))
+        toast = toast || text->text() == "coming soon";
+    EXPECT_TRUE(toast);
+    EXPECT_EQ(Ud().currentStage, 3);
+    EXPECT_EQ(harness->Text("Canvas/ShowInfoPage//stageLabel"), "LEVEL3");
+    EXPECT_FALSE(DataManager::GetInstance().enemyActors.empty()) << "the last stage's enemies are back";
 }

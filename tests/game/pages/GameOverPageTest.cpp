@@ -1,4 +1,7 @@
 #include <any>
+#include <cmath>
+#include <string>
+#include <vector>
 
 #include "../battle/BattleFixture.h"
 #include "game/framework/EventManager.h"
@@ -136,6 +139,92 @@ TEST_F(GameOverPageTest, SpinningInTheTopSectorAfterAWinPaysFiveTimesMore) {
     EXPECT_EQ(sent[0].params["mode_level"], 6);
     EXPECT_EQ(sent[0].params["activity_param1"], "5");
     EXPECT_EQ(sent[0].params["activity_param2"], "成功");
+}
+
+TEST_F(GameOverPageTest, TheWheelTurnsHalfATurnEverySecond) {
+    DataManager::GetInstance().ud.currentStage = 6;
+    GameOverPage* page = Open(true, 1.0f);
+    ASSERT_NE(page, nullptr);
+    struct Mark {
+        double after;  // seconds since the page's first frame
+        float z;       // the pointer turns toward smaller angles
+    };
+    double elapsed = 0.0;
+    for (Mark m :
+         {Mark{0.5, 270.0f}, Mark{1.0, 180.0f}, Mark{1.5, 90.0f}, Mark{2.0, 0.0f}, Mark{3.0, 180.0f}}) {
+        harness->Seconds(m.after - elapsed);
+        elapsed = m.after;
+        const float z = page->pointer->transform().localEulerAngles().z;
+        const float off = std::fabs(std::remainder(z - m.z, 360.0f));
+        EXPECT_LT(off, 4.0f) << "after " << m.after << " s the pointer is at " << z;
+    }
+}
+
+TEST_F(GameOverPageTest, AResultThatPaysNothingOffersNoWheelAndLetsThePlayerLeaveAtOnce) {
+    struct Case {
+        float percent;
+        bool wheel;
+    };
+    for (Case c : {Case{0.0f, false}, Case{0.5f, true}}) {
+        SCOPED_TRACE(c.percent);
+        TearDown();
+        SetUp();
+        DataManager::GetInstance().ud.currentStage = 5;  // its row has skip false
+        GameOverPage* page = Open(false, c.percent);
+        ASSERT_NE(page, nullptr);
+        engine::GameObject* wheel = page->gameObject()->FindByPath("wheel");
+        ASSERT_NE(wheel, nullptr);
+        EXPECT_EQ(page->spinBtn->gameObject()->activeSelf(), c.wheel);
+        EXPECT_EQ(wheel->activeSelf(), c.wheel);
+        EXPECT_EQ(page->thankBtn->gameObject()->activeSelf(), !c.wheel) << "at once only without a wheel";
+        engine::GameObject* hint = page->gameObject()->FindByPath("noRewardHint");
+        ASSERT_NE(hint, nullptr);
+        EXPECT_EQ(hint->activeSelf(), !c.wheel);
+        EXPECT_EQ(harness->Text("Canvas/GameOverPage//thankBtn/label"), c.wheel ? "NO, THANKS" : "CONTINUE");
+        if (!c.wheel) {
+            page->ThankBtnClicked();
+            harness->Seconds(0.8);
+            EXPECT_EQ(engine::GameObject::Find("Canvas/GameOverPage"), nullptr);
+        }
+    }
+}
+
+TEST_F(GameOverPageTest, NoLabelShowsAnAmountBeforeThePageHasWorkedItOut) {
+    struct Case {
+        bool win;
+        float percent;
+    };
+    for (Case c : {Case{true, 1.0f}, Case{false, 0.375f}}) {
+        SCOPED_TRACE(c.win);
+        TearDown();
+        SetUp();
+        DataManager::GetInstance().ud.currentStage = c.win ? 6 : 5;
+        UIManager::GetInstance().PushPage<GameOverPage>(PageData{std::any(c.win), std::any(c.percent)});
+        // The frame the page is made in is drawn before the page starts.
+        const char* parts[] = {"victoryNode", "failNode", "victoryIcon", "failedIcon", "pastNode"};
+        std::vector<bool> shownBefore;
+        for (const char* part : parts)
+            shownBefore.push_back(
+                harness->Find(std::string("Canvas/GameOverPage//") + part)->activeInHierarchy());
+        const char* labels[] = {"victoryReward", "failedReward", "percentText", "adGold"};
+        std::vector<std::string> before;
+        for (const char* label : labels)
+            before.push_back(harness->Text(std::string("Canvas/GameOverPage//") + label).value_or("<none>"));
+        harness->Frames(1);
+        for (size_t i = 0; i < before.size(); ++i) {
+            const std::string after =
+                harness->Text(std::string("Canvas/GameOverPage//") + labels[i]).value_or("<none>");
+            EXPECT_TRUE(before[i].empty() || before[i] == after)
+                << labels[i] << " showed \"" << before[i] << "\" before \"" << after << "\"";
+        }
+        for (size_t i = 0; i < shownBefore.size(); ++i) {
+            const bool after =
+                harness->Find(std::string("Canvas/GameOverPage//") + parts[i])->activeInHierarchy();
+            EXPECT_TRUE(!shownBefore[i] || after) << parts[i] << " showed before the page hid it";
+        }
+        EXPECT_EQ(harness->Text("Canvas/GameOverPage//adGold"),
+                  GameCommon::GetShowStr(c.win ? 3000.0 : 375.0));
+    }
 }
 
 TEST_F(GameOverPageTest, ASecondThanksPressDoesNothing) {

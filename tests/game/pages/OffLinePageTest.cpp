@@ -131,6 +131,32 @@ TEST_F(OffLinePageTest, EachCollectPaysItsMultipleOnceEmptiesTheBankAndCloses) {
     }
 }
 
+TEST_F(OffLinePageTest, OneCollectByEitherButtonEndsCollectingAndThePageClosesOnce) {
+    struct Case {
+        std::vector<const char*> presses;  // within the page's closing delay
+        double paid;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"adBtn", "getBtn"}, 1200}, {{"getBtn", "adBtn"}, 600}, {{"getBtn", "closeBtn"}, 600}}) {
+        SCOPED_TRACE(std::string(c.presses[0]) + " then " + c.presses[1]);
+        engine::LogCapture log;
+        ASSERT_NE(OpenStageSevenWithFourHours(), nullptr);
+        for (const char* button : c.presses) {
+            TapOrFail(std::string("Canvas/OffLinePage//") + button);
+            harness->Seconds(0.1);
+        }
+        harness->Seconds(1.6);
+        EXPECT_FALSE(IsOpen("OffLinePage"));
+        EXPECT_DOUBLE_EQ(Gold(), 100 + c.paid);
+        EXPECT_EQ(offlineRewardEvents, 1);
+        EXPECT_EQ(analytics->Named("activity_reward").size(), 1u);
+        EXPECT_TRUE(IsOpen("ShowInfoPage"));  // a late close never pops the page beneath
+        EXPECT_FALSE(log.Contains("can't find the uipage"));
+        Restart();
+        analytics->events.clear();
+    }
+}
+
 TEST_F(OffLinePageTest, ClosingKeepsTheBankAndPaysNothing) {
     ASSERT_NE(OpenStageSevenWithFourHours(), nullptr);
     TapOrFail("Canvas/OffLinePage//closeBtn");

@@ -42,7 +42,13 @@ def ratio(t):
     """Enemy strength against the greedy player's army on stage t (below 1: the player is stronger)."""
     if t <= 3:
         return 1.0
-    return 0.80 + 0.08 * min(1.0, t / 60.0)
+    return 0.80 + 0.05 * min(1.0, t / 50.0)
+
+
+# Fifteen cells hold about 200 level-1 fighters of each kind in merged form before the board fills with
+# fighters that cannot merge (one of each level); the formations stop growing in strength there and
+# change instead: fewer enemies of higher levels.
+UNIT_CAP = 200
 
 
 def price_factor(variant, t):
@@ -73,9 +79,13 @@ def split(units, count):
     return levels, units / sum(2 ** (l - 1) for l in levels)
 
 
-def enemy_count(t):
-    """Enemies of a stage: one more every few stages until the board is full."""
-    return min(15, 3 + (t - 3) // 4)
+def enemy_count(t, capped_since):
+    """Enemies of a stage: two more every three stages until the board is full; once the strength is at
+    its cap, one fewer (and stronger) every eight stages, down to ten."""
+    n = min(15, 3 + round((t - 3) * 12 / 18))  # a full board from stage 21, the busiest battle
+    if capped_since is not None:
+        n = max(10, n - (t - capped_since) // 8)
+    return n
 
 
 def build(variant):
@@ -85,6 +95,8 @@ def build(variant):
     near = far = 1          # price counters: 1 + fighters bought in won stages
     units_near = 1          # the new player's fighter 101
     units_far = 0
+    capped_since = None
+    last_bonus = 0
     for t in range(1, STAGES + 1):
         q = purchases(t)
         c = coefficient(t)
@@ -101,11 +113,13 @@ def build(variant):
             ids, cells = FIXED[t]
             hp = 1.0 if t < 3 else 1.32
         else:
-            n = enemy_count(t)
+            if capped_since is None and max(units_near, units_far) >= UNIT_CAP:
+                capped_since = t
+            n = enemy_count(t, capped_since)
             ranged = min(len(RANGED_CELLS), max(1, n // 3))
             melee = n - ranged
-            target_near = units_near * ratio(t) * strength
-            target_far = units_far * ratio(t) * strength
+            target_near = min(units_near, UNIT_CAP) * ratio(t) * strength
+            target_far = min(units_far, UNIT_CAP) * ratio(t) * strength
             mlevels, mscale = split(target_near, melee)
             rlevels, rscale = split(target_far, ranged)
             ids = [str(100 + l) for l in sorted(mlevels, reverse=True)] + \
@@ -114,9 +128,13 @@ def build(variant):
             hp = round(max(0.75, min(1.35, (mscale * target_near + rscale * target_far) /
                                      (target_near + target_far))), 2)
         buff = 2 if t % 5 == 0 else 1
-        bonus = {1: 13, 2: 16}.get(t, round(max(19.0, cost * 1.05 / buff * reward)))
+        # every fifth stage pays double on a win, a treat on top of the curve; the base reward always grows
+        bonus = {1: 13, 2: 16}.get(t, max(last_bonus + 2, round(cost * 1.05 * reward)))
+        last_bonus = bonus
         f = price_factor(variant, t)
-        scene = "Scenes/Scenery%d.json" % ((((t - 1) // 10) % 3) + 1)
+        # bands of ten stages through the three sceneries; the guided stages 1-2 have the first one
+        # to themselves, so leaving the guidance is also a change of scenery
+        scene = "Scenes/Scenery%d.json" % (1 if t <= 2 else ((((t - 3) // 10) + 1) % 3) + 1)
         rows.append([str(t), ",".join(ids), ",".join(cells), str(bonus), str(buff),
                      "%.4g" % (r * f if t > 1 else 2), "%.4g" % (c * f), scene, "%g" % hp,
                      "true" if t <= 5 else "false", "true" if t == 1 else "false"])

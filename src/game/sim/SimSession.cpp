@@ -329,10 +329,13 @@ class Driver {
         result.topShort = topShort;
         result.topLong = topLong;
 
+        const int32_t stage = Ud().currentStage;
         Tap([&board] { board.OnPlayBtnClicked(); });
         const double start = Now() - profile.TapSeconds();
         if (!WaitFor([] { return !Dm().gameStart; }, kBattleLimit)) return false;
         result.battleSeconds = Now() - start;
+        // Read at once: after the last stage the board steps the record back when the result page closes.
+        lastWon = Ud().currentStage != stage;
         ++result.attempts;
         if (!WaitFor([] { return Page<GameOverPage>("GameOverPage") != nullptr; }, 10.0)) return false;
         Frames(1);
@@ -375,6 +378,7 @@ class Driver {
     const SimProfile& profile;
     std::mt19937_64 random;
     int videos = 0;
+    bool lastWon = false;
     int drags = 0;
     int bought = 0;
     double videoSeconds = 0.0;
@@ -451,7 +455,7 @@ bool SimSession::Run(const SimRunSpec& spec, const SimProfile& profile, const St
                 error = "the game got stuck in a battle of stage " + std::to_string(stage);
                 break;
             }
-            if (ud.currentStage != stage) {
+            if (driver.lastWon) {
                 result.won = true;
                 break;
             }
@@ -470,6 +474,7 @@ bool SimSession::Run(const SimRunSpec& spec, const SimProfile& profile, const St
         stageClock = driver.Now();
         if (stage >= spec.firstStage) onStage(result);
         if (!result.won) break;  // the curve breaks here: later stages are out of reach
+        if (ud.currentStage == stage) break;  // the last stage of the tables was won
         ++stagesThisSession;
         if (profile.OfflineHours() > 0 && profile.StagesPerSession() > 0 &&
             stagesThisSession >= profile.StagesPerSession() && board != nullptr) {

@@ -114,11 +114,11 @@ TEST_F(Simulate, TheSameSeedGivesTheSameNumbersAndThePlayersDataIsNeverTouched) 
     for (int i = 0; i < 2; ++i) {
         const fs::path csv = folder / ("run" + std::to_string(i) + ".csv");
         const Result r = RunMuster("--data-dir '" + data.string() + "' simulate --tables 103 --stages 1-3 --seed 7 " +
-                                   "--profile ads --quiet --csv '" + csv.string() + "'");
+                                   "--quiet --csv '" + csv.string() + "'");
         ASSERT_EQ(r.exitCode, 0) << r.output;
         std::ifstream in(csv);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_NE(text.find("\n103,ads,7,3,"), std::string::npos) << text;
+        ASSERT_NE(text.find("\n103,greedy,7,3,"), std::string::npos) << text;
         if (i == 0)
             first = text;
         else

@@ -70,8 +70,15 @@ class Driver {
         const double until = Now() + seconds;
         while (Now() < until && app.IsRunning()) app.StepFrame();
     }
-    // A person's pause: the given seconds, a little more or less by the seed.
-    void Pause(double seconds) { Wait(seconds * std::uniform_real_distribution<double>(0.8, 1.2)(random)); }
+    // A person's pause: the given seconds, a little more or less by the seed. One frame runs (so the
+    // game sees the action's frame, as after a real tap); the rest is counted, not stepped, which keeps
+    // the run fast. Waits the game itself imposes (battles, showcases, page delays) are stepped.
+    void Pause(double seconds) {
+        const double pause = seconds * std::uniform_real_distribution<double>(0.8, 1.2)(random);
+        const double before = Now();
+        Frames(1);
+        extraSeconds += std::max(0.0, pause - (Now() - before));
+    }
     bool WaitFor(const std::function<bool()>& done, double limit) {
         const double until = Now() + limit;
         while (!done()) {
@@ -123,7 +130,7 @@ class Driver {
     }
     void Video() {
         ++videos;
-        videoSeconds += profile.VideoSeconds();
+        extraSeconds += profile.VideoSeconds();
     }
 
     // Every page the run does not play on (rating prompt, network notice) is closed as a person would.
@@ -381,7 +388,7 @@ class Driver {
     bool lastWon = false;
     int drags = 0;
     int bought = 0;
-    double videoSeconds = 0.0;
+    double extraSeconds = 0.0;  // a person's time beyond the game clock: taps, videos
 };
 
 }  // namespace
@@ -436,7 +443,7 @@ bool SimSession::Run(const SimRunSpec& spec, const SimProfile& profile, const St
         result.goldBefore = ud.gold;
         driver.videos = 0;
         driver.bought = 0;
-        driver.videoSeconds = 0.0;
+        driver.extraSeconds = 0.0;
         while (true) {
             board = Driver::Board();
             if (board == nullptr) {
@@ -470,7 +477,7 @@ bool SimSession::Run(const SimRunSpec& spec, const SimProfile& profile, const St
         }
         result.videos = driver.videos;
         result.bought = driver.bought;
-        result.playSeconds = driver.Now() - stageClock + driver.videoSeconds;
+        result.playSeconds = driver.Now() - stageClock + driver.extraSeconds;
         stageClock = driver.Now();
         if (stage >= spec.firstStage) onStage(result);
         if (!result.won) break;  // the curve breaks here: later stages are out of reach

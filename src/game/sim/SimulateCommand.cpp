@@ -364,7 +364,10 @@ bool WritePlot(const std::vector<Run>& runs, const std::string& png, std::string
         }
         gp << "\n";
     };
-    gp << "set ylabel 'attempts'\nset yrange [0:*]\nset ytics 1\n";
+    int most = 3;  // the bound greedy must keep, always in view
+    for (const Run& run : runs)
+        for (const SimStageResult& r : run.stages) most = std::max(most, r.attempts);
+    gp << "set ylabel 'attempts'\nset yrange [0:" << most + 1 << "]\nset ytics 1\n";
     series(2, "linespoints pt 7 ps 0.6");
     gp << "set ylabel 'gold after the stage'\nset logscale y\nset yrange [*:*]\nset ytics auto\n"
           "set format y '10^{%L}'\n";

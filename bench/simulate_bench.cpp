@@ -1,7 +1,8 @@
 // The balance curve over the whole range: the built muster binary simulates stages 1-100 of both table
 // variants with the greedy and the ads profiles (four processes at once) and the bench reports the
 // attempts beside the time it takes. It fails when the curve breaks its bounds: greedy wins every stage
-// within 3 attempts with a median of 1, ads wins every stage at the first attempt.
+// within 3 attempts with a median of 1, ads wins every stage at the first attempt, and gold and prices
+// stay below 10^16, where the number display still shows four digits and a one-letter suffix.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -31,6 +32,7 @@ void BM_SimulateWholeRange(benchmark::State& state) {
     std::string line;
     std::getline(in, line);  // header: tables,profile,seed,stage,attempts,won,...
     std::map<std::string, std::vector<int>> attempts;
+    double largest = 0.0;  // gold after a stage or a price
     while (std::getline(in, line)) {
         std::vector<std::string> cells;
         std::string cell;
@@ -38,9 +40,12 @@ void BM_SimulateWholeRange(benchmark::State& state) {
         while (std::getline(s, cell, ',')) cells.push_back(cell);
         if (cells.size() < 6) continue;
         attempts[cells[0] + "/" + cells[1]].push_back(std::stoi(cells[4]));
+        if (cells.size() >= 10)
+            for (size_t column : {7u, 8u, 9u}) largest = std::max(largest, std::stod(cells[column]));
     }
     std::filesystem::remove(csv);
-    bool within = !attempts.empty();
+    state.counters["largest amount"] = largest;
+    bool within = !attempts.empty() && largest < 1e16;
     for (auto& [run, list] : attempts) {
         std::sort(list.begin(), list.end());
         const int most = list.back();

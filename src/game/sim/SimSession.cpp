@@ -234,8 +234,8 @@ class Driver {
             }
         }
         for (int guard = 0; guard < 40; ++guard) {
-            std::map<int32_t, int32_t> board_;
-            for (const auto& [index, id] : Ud().actorDict) board_[index] = id;
+            std::map<int32_t, int32_t> occupied;
+            for (const auto& [index, id] : Ud().actorDict) occupied[index] = id;
             bool moved = false;
             bool misplaced = false;
             for (auto it = target.begin(); it != target.end(); ++it) {
@@ -243,7 +243,7 @@ class Driver {
                 const int32_t to = it->second;
                 if (from == to) continue;
                 misplaced = true;
-                if (board_.count(to) == 0) {
+                if (occupied.count(to) == 0) {
                     Drag(board, from, to);
                     target.erase(it);
                     target[to] = to;
@@ -256,7 +256,7 @@ class Driver {
             // Only cycles are left: park one of them on a free cell that no fighter wants.
             int32_t park = 0;
             for (int32_t c = 1; c <= 15 && park == 0; ++c)
-                if (board_.count(c) == 0 && !taken[static_cast<size_t>(c)]) park = c;
+                if (occupied.count(c) == 0 && !taken[static_cast<size_t>(c)]) park = c;
             if (park == 0) return;
             for (auto it = target.begin(); it != target.end(); ++it) {
                 if (it->first == it->second) continue;

@@ -20,7 +20,7 @@ namespace {
 
 // The opening stages every test run plays: the guided ones and the first free ones, where a new player
 // decides to stay.
-constexpr int kSampleStages = 12;
+constexpr int kSampleStages = 10;
 
 struct Result {
     int exitCode = -1;

@@ -19,12 +19,14 @@
 namespace {
 
 void BM_SimulateWholeRange(benchmark::State& state) {
-    const std::filesystem::path csv =
-        std::filesystem::temp_directory_path() / ("muster-simulate-bench-" + std::to_string(::getpid()) + ".csv");
+    const std::filesystem::path csv = std::filesystem::temp_directory_path() /
+                                      ("muster-simulate-bench-" + std::to_string(::getpid()) + ".csv");
     for (auto _ : state) {
-        const std::string command = "SDL_AUDIODRIVER=dummy '" + std::string(MUSTER_BINARY_PATH) +
-                                    "' simulate --tables 101,103 --profile greedy,ads --stages 1-100 --jobs 4 "
-                                    "--quiet --csv '" + csv.string() + "' > /dev/null 2>&1";
+        const std::string command =
+            "SDL_AUDIODRIVER=dummy '" + std::string(MUSTER_BINARY_PATH) +
+            "' simulate --tables 101,103 --profile greedy,ads --stages 1-100 --jobs 4 "
+            "--quiet --csv '" +
+            csv.string() + "' > /dev/null 2>&1";
         const int status = std::system(command.c_str());
         if (status != 0) state.SkipWithError("muster simulate reported a broken curve or failed");
     }

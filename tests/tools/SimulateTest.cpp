@@ -67,7 +67,8 @@ std::vector<Row> ReadCsv(const fs::path& file) {
 struct Simulate : ::testing::Test {
     void SetUp() override {
         folder = fs::temp_directory_path() /
-                 ("muster-simulate-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                 ("muster-simulate-" +
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
@@ -79,8 +80,9 @@ struct Simulate : ::testing::Test {
 
 TEST_F(Simulate, EveryOpeningStageOfBothVariantsIsWonWithinTheBounds) {
     const fs::path csv = folder / "curve.csv";
-    const Result r = RunMuster("simulate --tables 101,103 --profile greedy,ads --stages 1-" +
-                               std::to_string(kSampleStages) + " --jobs 4 --quiet --csv '" + csv.string() + "'");
+    const Result r =
+        RunMuster("simulate --tables 101,103 --profile greedy,ads --stages 1-" +
+                  std::to_string(kSampleStages) + " --jobs 4 --quiet --csv '" + csv.string() + "'");
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const std::vector<Row> rows = ReadCsv(csv);
     ASSERT_EQ(rows.size(), 4u * kSampleStages) << r.output;
@@ -113,8 +115,9 @@ TEST_F(Simulate, TheSameSeedGivesTheSameNumbersAndThePlayersDataIsNeverTouched) 
     std::string first;
     for (int i = 0; i < 2; ++i) {
         const fs::path csv = folder / ("run" + std::to_string(i) + ".csv");
-        const Result r = RunMuster("--data-dir '" + data.string() + "' simulate --tables 103 --stages 1-3 --seed 7 " +
-                                   "--quiet --csv '" + csv.string() + "'");
+        const Result r =
+            RunMuster("--data-dir '" + data.string() + "' simulate --tables 103 --stages 1-3 --seed 7 " +
+                      "--quiet --csv '" + csv.string() + "'");
         ASSERT_EQ(r.exitCode, 0) << r.output;
         std::ifstream in(csv);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -129,18 +132,21 @@ TEST_F(Simulate, TheSameSeedGivesTheSameNumbersAndThePlayersDataIsNeverTouched) 
 
 TEST_F(Simulate, PrintsTheTableTheTotalsAndAProgressBarAndDrawsTheChart) {
     const fs::path png = folder / "curve.png";
-    const Result r = RunMuster("simulate --tables 101,103 --stages 1-2 --jobs 2 --plot '" + png.string() + "'");
+    const Result r =
+        RunMuster("simulate --tables 101,103 --stages 1-2 --jobs 2 --plot '" + png.string() + "'");
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("== tables 101, greedy, seed 1 =="), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("== tables 103, greedy, seed 1 =="), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("totals: 2/2 stages won"), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("simulate [##############################] 4/4 stages"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("simulate [##############################] 4/4 stages"), std::string::npos)
+        << r.output;
     int w = 0, h = 0, n = 0;
     unsigned char* pixels = stbi_load(png.c_str(), &w, &h, &n, 3);
     ASSERT_NE(pixels, nullptr) << "no chart at " << png;
     // Not a blank page: the plotted lines put several colours on it.
     std::map<int, int> colours;
-    for (int i = 0; i < w * h; i += 7) colours[(pixels[i * 3] << 16) | (pixels[i * 3 + 1] << 8) | pixels[i * 3 + 2]]++;
+    for (int i = 0; i < w * h; i += 7)
+        colours[(pixels[i * 3] << 16) | (pixels[i * 3 + 1] << 8) | pixels[i * 3 + 2]]++;
     stbi_image_free(pixels);
     EXPECT_EQ(w, 1100);
     EXPECT_EQ(h, 1300);

@@ -103,8 +103,7 @@ class Driver {
 
     std::vector<Cell> Fighters() const {
         std::vector<Cell> cells;
-        for (const auto& [index, id] : Ud().actorDict)
-            cells.push_back({index, id, Dm().GetRoleByID(id)});
+        for (const auto& [index, id] : Ud().actorDict) cells.push_back({index, id, Dm().GetRoleByID(id)});
         return cells;
     }
 
@@ -124,7 +123,8 @@ class Driver {
             WaitFor([] { return Page<NewRolePage>("NewRolePage") != nullptr; }, 10.0);
             Pause(profile.ReadSeconds());
             if (NewRolePage* page = Page<NewRolePage>("NewRolePage")) page->OnContinueBtnClicked();
-            WaitFor([&board] { return board.clickActor && Page<NewRolePage>("NewRolePage") == nullptr; }, 10.0);
+            WaitFor([&board] { return board.clickActor && Page<NewRolePage>("NewRolePage") == nullptr; },
+                    10.0);
             Frames(1);
         }
     }
@@ -135,8 +135,8 @@ class Driver {
 
     // Every page the run does not play on (rating prompt, network notice) is closed as a person would.
     void CloseStrayPages() {
-        for (const char* name : {"RatePage", "CheckNetWorkPage", "TipsPage", "SettingPage", "HandBookPage",
-                                 "ExtraCashPage"}) {
+        for (const char* name :
+             {"RatePage", "CheckNetWorkPage", "TipsPage", "SettingPage", "HandBookPage", "ExtraCashPage"}) {
             if (UIManager::GetInstance().GetActiveUIPageByName(name) != nullptr) {
                 Pause(profile.ReadSeconds());
                 UIManager::GetInstance().PopPage(std::string(name), AnimationType::None);
@@ -198,8 +198,9 @@ class Driver {
         for (auto& [id, cells] : byId) {
             if (cells.size() < 2) continue;
             const int32_t type = cells[0].row->type;
-            std::sort(cells.begin(), cells.end(),
-                      [type](const Cell& a, const Cell& b) { return Rank(type, a.index) < Rank(type, b.index); });
+            std::sort(cells.begin(), cells.end(), [type](const Cell& a, const Cell& b) {
+                return Rank(type, a.index) < Rank(type, b.index);
+            });
             Drag(board, cells[1].index, cells[0].index);
             return true;
         }
@@ -213,7 +214,7 @@ class Driver {
     // Highest levels forward: melee by level on the front cells, ranged by level on the back cells.
     void Arrange(ShowInfoPage& board) {
         std::vector<Cell> cells = Fighters();
-        if (cells.size() >= 15) return;  // no free cell to move through
+        if (cells.size() >= 15) return;     // no free cell to move through
         std::map<int32_t, int32_t> target;  // current cell -> wanted cell
         std::vector<bool> taken(16, false);
         for (int32_t type : {1, 2}) {
@@ -290,7 +291,8 @@ class Driver {
             const bool shortGold = On(board.addShortGoldBtn);
             const bool longGold = On(board.addLongGoldBtn);
             if (shortGold || longGold) {
-                const bool takeShort = shortGold && (!longGold || board.GetShortCost() <= board.GetLongCost());
+                const bool takeShort =
+                    shortGold && (!longGold || board.GetShortCost() <= board.GetLongCost());
                 ++bought;
                 if (takeShort)
                     Tap([&board] { board.OnAddShortGoldBtnClicked(); });
@@ -323,7 +325,8 @@ class Driver {
         for (const auto& ref : Dm().mySelfActors)
             if (const Role* r = ref.Get(); r != nullptr && r->roleData != nullptr) mine += r->roleData->fight;
         for (const auto& ref : Dm().enemyActors)
-            if (const Role* r = ref.Get(); r != nullptr && r->roleData != nullptr) theirs += r->roleData->fight;
+            if (const Role* r = ref.Get(); r != nullptr && r->roleData != nullptr)
+                theirs += r->roleData->fight;
         result.playerScore = mine;
         result.enemyScore = theirs;
         int32_t topShort = 0;
@@ -480,7 +483,7 @@ bool SimSession::Run(const SimRunSpec& spec, const SimProfile& profile, const St
         result.playSeconds = driver.Now() - stageClock + driver.extraSeconds;
         stageClock = driver.Now();
         if (stage >= spec.firstStage) onStage(result);
-        if (!result.won) break;  // the curve breaks here: later stages are out of reach
+        if (!result.won) break;               // the curve breaks here: later stages are out of reach
         if (ud.currentStage == stage) break;  // the last stage of the tables was won
         ++stagesThisSession;
         if (profile.OfflineHours() > 0 && profile.StagesPerSession() > 0 &&

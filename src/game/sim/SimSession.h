@@ -35,7 +35,7 @@ struct SimRunSpec {
     int32_t firstStage = 1;      // stages before it are played but not reported
     int32_t lastStage = 100;
     uint64_t seed = 1;
-    int32_t maxAttempts = 12;  // a stage not won after this many battles ends the run
+    int32_t maxAttempts = 12;           // a stage not won after this many battles ends the run
     std::filesystem::path packageFile;  // empty: the game's default (indata beside the binary)
 };
 

@@ -87,8 +87,8 @@ void WriteAll(int fd, const std::string& text) {
     spec.maxAttempts = options.maxAttempts;
     if (options.package) spec.packageFile = *options.package;
     std::string error;
-    const bool ok =
-        SimSession::Run(spec, *profile, [fd](const SimStageResult& r) { WriteAll(fd, Encode(r)); }, error);
+    const bool ok = SimSession::Run(
+        spec, *profile, [fd](const SimStageResult& r) { WriteAll(fd, Encode(r)); }, error);
     WriteAll(fd, ok ? std::string("D\n") : "E " + error + "\n");
     ::close(fd);
     std::_Exit(ok ? 0 : 1);
@@ -104,8 +104,10 @@ struct Child {
 std::string Clock(double seconds) {
     const long s = std::lround(std::max(0.0, seconds));
     std::ostringstream t;
-    if (s >= 3600) t << s / 3600 << 'h' << std::setw(2) << std::setfill('0') << (s / 60) % 60 << 'm';
-    else t << s / 60 << 'm' << std::setw(2) << std::setfill('0') << s % 60 << 's';
+    if (s >= 3600)
+        t << s / 3600 << 'h' << std::setw(2) << std::setfill('0') << (s / 60) % 60 << 'm';
+    else
+        t << s / 60 << 'm' << std::setw(2) << std::setfill('0') << s % 60 << 's';
     return t.str();
 }
 
@@ -184,7 +186,8 @@ void RunAll(std::vector<Run>& runs, const SimulateOptions& options, std::ostream
         for (size_t i = 0; i < children.size();) {
             Child& c = children[i];
             char buffer[4096];
-            const ssize_t n = (polls[i].revents & (POLLIN | POLLHUP | POLLERR)) ? ::read(c.fd, buffer, sizeof buffer) : -2;
+            const ssize_t n =
+                (polls[i].revents & (POLLIN | POLLHUP | POLLERR)) ? ::read(c.fd, buffer, sizeof buffer) : -2;
             if (n > 0) {
                 c.pending.append(buffer, static_cast<size_t>(n));
                 size_t eol;
@@ -241,7 +244,8 @@ void PrintRun(const Run& run, bool quiet, std::ostream& out) {
         out << std::left << std::setw(6) << "stage" << std::right << std::setw(4) << "try" << std::setw(9)
             << "gold in" << std::setw(9) << "gold out" << std::setw(8) << "melee" << std::setw(8) << "ranged"
             << std::setw(8) << "score" << std::setw(8) << "enemy" << std::setw(7) << "top" << std::setw(8)
-            << "battle" << std::setw(8) << "play" << std::setw(6) << "video" << "\n";
+            << "battle" << std::setw(8) << "play" << std::setw(6) << "video"
+            << "\n";
         for (const SimStageResult& r : run.stages) {
             out << std::left << std::setw(6) << r.stage << std::right << std::setw(4)
                 << (std::to_string(r.attempts) + (r.won ? "" : "!")) << std::setw(9)
@@ -279,10 +283,10 @@ void PrintRun(const Run& run, bool quiet, std::ostream& out) {
     }
     int64_t total = 0;
     for (int32_t a : attempts) total += a;
-    out << "totals: " << won << "/" << run.stages.size() << " stages won, " << total << " battles, attempts median "
-        << Median(attempts) << ", most " << worst << " (stage " << worstStage << "), " << over3
-        << " stages over 3; play " << Clock(play) << " (battles " << Clock(battle) << "), " << videos
-        << " videos";
+    out << "totals: " << won << "/" << run.stages.size() << " stages won, " << total
+        << " battles, attempts median " << Median(attempts) << ", most " << worst << " (stage " << worstStage
+        << "), " << over3 << " stages over 3; play " << Clock(play) << " (battles " << Clock(battle) << "), "
+        << videos << " videos";
     if (!run.stages.empty() && run.stages.front().stage == 1 && run.stages.size() >= 2)
         out << "; stage 3 reached after " << Clock(toStage3);
     out << "\n";
@@ -290,16 +294,17 @@ void PrintRun(const Run& run, bool quiet, std::ostream& out) {
 }
 
 void WriteCsv(const std::vector<Run>& runs, std::ostream& csv) {
-    csv << "tables,profile,seed,stage,attempts,won,gold_before,gold_after,short_price,long_price,player_score,"
+    csv << "tables,profile,seed,stage,attempts,won,gold_before,gold_after,short_price,long_price,player_"
+           "score,"
            "enemy_score,battle_seconds,play_seconds,videos,bought,top_short_level,top_long_level\n";
     csv << std::setprecision(12);
     for (const Run& run : runs)
         for (const SimStageResult& r : run.stages)
-            csv << run.tables << ',' << run.profile << ',' << run.seed << ',' << r.stage << ',' << r.attempts << ','
-                << (r.won ? 1 : 0) << ',' << r.goldBefore << ',' << r.goldAfter << ',' << r.shortPrice << ','
-                << r.longPrice << ',' << r.playerScore << ',' << r.enemyScore << ',' << r.battleSeconds << ','
-                << r.playSeconds << ',' << r.videos << ',' << r.bought << ',' << r.topShort << ',' << r.topLong
-                << '\n';
+            csv << run.tables << ',' << run.profile << ',' << run.seed << ',' << r.stage << ',' << r.attempts
+                << ',' << (r.won ? 1 : 0) << ',' << r.goldBefore << ',' << r.goldAfter << ',' << r.shortPrice
+                << ',' << r.longPrice << ',' << r.playerScore << ',' << r.enemyScore << ',' << r.battleSeconds
+                << ',' << r.playSeconds << ',' << r.videos << ',' << r.bought << ',' << r.topShort << ','
+                << r.topLong << '\n';
 }
 
 // gnuplot reads its script from a file; run it without a shell and wait.
@@ -410,13 +415,15 @@ SimulateParse ParseSimulateArgs(const std::vector<std::string>& args) {
             if (!value()) break;
             o.tables = SplitList(v);
             for (const std::string& t : o.tables)
-                if (t != "101" && t != "103") result.error = "--tables takes 101, 103 or 101,103, got '" + v + "'";
+                if (t != "101" && t != "103")
+                    result.error = "--tables takes 101, 103 or 101,103, got '" + v + "'";
             if (o.tables.empty()) result.error = "--tables takes 101, 103 or 101,103, got '" + v + "'";
         } else if (a == "--profile") {
             if (!value()) break;
             o.profiles = SplitList(v);
             for (const std::string& p : o.profiles)
-                if (!MakeSimProfile(p)) result.error = "--profile takes greedy, ads or idle (or a list), got '" + v + "'";
+                if (!MakeSimProfile(p))
+                    result.error = "--profile takes greedy, ads or idle (or a list), got '" + v + "'";
             if (o.profiles.empty()) result.error = "--profile needs a name";
         } else if (a == "--seed") {
             if (!value()) break;
@@ -432,9 +439,9 @@ SimulateParse ParseSimulateArgs(const std::vector<std::string>& args) {
             const size_t dash = v.find('-');
             int32_t first = 0;
             int32_t last = 0;
-            const bool parsed = dash == std::string::npos
-                                    ? ParseWhole(v, first) && (last = first, true)
-                                    : ParseWhole(v.substr(0, dash), first) && ParseWhole(v.substr(dash + 1), last);
+            const bool parsed = dash == std::string::npos ? ParseWhole(v, first) && (last = first, true)
+                                                          : ParseWhole(v.substr(0, dash), first) &&
+                                                                ParseWhole(v.substr(dash + 1), last);
             if (!parsed || first < 1 || last < first || last > 100000) {
                 result.error = "--stages takes A-B with 1 <= A <= B, got '" + v + "'";
                 break;
@@ -479,7 +486,8 @@ SimulateParse ParseSimulateArgs(const std::vector<std::string>& args) {
 }
 
 std::string SimulateUsage() {
-    return "usage: muster simulate [--tables 101|103|101,103] [--stages A-B] [--profile greedy|ads|idle[,...]]\n"
+    return "usage: muster simulate [--tables 101|103|101,103] [--stages A-B] [--profile "
+           "greedy|ads|idle[,...]]\n"
            "                       [--jobs N] [--seed S[,...]] [--csv FILE] [--plot FILE.png]\n"
            "                       [--max-attempts N] [--fail-over N] [--quiet] [--package FILE]\n"
            "  Plays the stages with the real game, headless, on a temporary data folder: one run for every\n"
@@ -509,7 +517,8 @@ int RunSimulateCommand(const std::vector<std::string>& args, std::ostream& out, 
     for (const Run& run : runs) {
         PrintRun(run, options.quiet, out);
         const size_t wanted = static_cast<size_t>(options.lastStage - options.firstStage + 1);
-        const bool allWon = std::all_of(run.stages.begin(), run.stages.end(), [](const SimStageResult& r) { return r.won; });
+        const bool allWon =
+            std::all_of(run.stages.begin(), run.stages.end(), [](const SimStageResult& r) { return r.won; });
         if (!run.error.empty() || !allWon) code = 1;
         if (run.stages.size() < wanted && allWon && run.error.empty())
             out << "note: the tables end at stage "

@@ -106,5 +106,5 @@ TEST_F(ScriptedRuns, ThreeHoursAwayBankThreeHoursOfTheStageBonusAndTheCollectPay
 
     const nlohmann::json record = Record();
     ASSERT_TRUE(record.contains("gold")) << record.dump();
-    EXPECT_DOUBLE_EQ(record["gold"].get<double>(), 10.0 + 17.0 * 3);
+    EXPECT_DOUBLE_EQ(record["gold"].get<double>(), 10.0 + 18.0 * 3);  // stage 3 pays 18 an hour
 }

@@ -29,6 +29,8 @@ struct AppOptions {
     int height = 960;
     // `muster settings ...`: the words after "settings".
     std::optional<std::vector<std::string>> settingsCommand;
+    // `muster simulate ...`: the words after "simulate" (the balance simulator parses them).
+    std::optional<std::vector<std::string>> simulateCommand;
 };
 
 struct ParseResult {

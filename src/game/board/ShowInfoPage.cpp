@@ -570,7 +570,9 @@ void ShowInfoPage::RefreshAddButton() {
         offerNew = true;
         if (!longAffordable && !shortAffordable) {
             static std::mt19937 random{std::random_device{}()};
-            dm.superAdType = std::uniform_int_distribution<int>(0, 1)(random) == 1 ? "long" : "short";
+            const int draw = drawSuperOfferKind ? drawSuperOfferKind()
+                                                : std::uniform_int_distribution<int>(0, 1)(random);
+            dm.superAdType = draw == 1 ? "long" : "short";
         } else if (!longAffordable) {
             dm.superAdType = "long";
         } else if (!shortAffordable) {

@@ -111,6 +111,9 @@ class ShowInfoPage : public UIPage {
     float checkGap = 20.0f;
     float curCheck = 5.0f;
     bool isDevelopmentBuild = false;
+    // The 0-or-1 draw of the super offer when neither kind is affordable; empty: the random source.
+    // The balance simulator sets it so that a seed gives the same run.
+    static inline std::function<int()> drawSuperOfferKind;
 
     // ---- placement ----
     int32_t GetEmptyNewPos(int32_t roleId) const;

@@ -38,6 +38,15 @@ TEST(CommandLine, PassesEverythingAfterSettingsThrough) {
     EXPECT_EQ(*r.options.settingsCommand, (std::vector<std::string>{"set", "K", "string", "--headless"}));
 }
 
+TEST(CommandLine, PassesEverythingAfterSimulateThroughToTheSimulator) {
+    auto r = ParseCommandLine({"simulate", "--tables", "101", "--jobs", "2", "--headless"});
+    ASSERT_TRUE(r.Ok());
+    EXPECT_FALSE(r.options.headless);
+    EXPECT_FALSE(r.options.settingsCommand);
+    ASSERT_TRUE(r.options.simulateCommand);
+    EXPECT_EQ(*r.options.simulateCommand, (std::vector<std::string>{"--tables", "101", "--jobs", "2", "--headless"}));
+}
+
 TEST(CommandLine, RejectsBadInputWithAReason) {
     struct Case {
         std::vector<std::string> args;

@@ -121,12 +121,14 @@ TEST_F(BoardFixture, TappingTheFlyingPlaneOpensTheExtraCashPageOnce) {
 TEST_F(BoardFixture, AClosedResultPageRebuildsTheBoardAndStepsBackPastTheLastStage) {
     OpenBoard();
     SetRecord([](UserData& ud) { StageFiveWith(ud, {{13, 101}}); });
-    Ud().currentStage = 31;  // the last stage was won
+    const auto last = static_cast<int32_t>(DataManager::GetInstance().GetStageData().size());
+    ASSERT_NE(DataManager::GetInstance().GetStageByID(last), nullptr);
+    Ud().currentStage = last + 1;  // the last stage was won
     analytics->events.clear();
     page->OnUIMessage(UIMessageType::PopPage, "GameOverPage");
     harness->Frames(1);
-    EXPECT_EQ(Ud().currentStage, 30);
-    EXPECT_EQ(harness->Text("Canvas/ShowInfoPage//stageLabel"), "LEVEL30");
+    EXPECT_EQ(Ud().currentStage, last);
+    EXPECT_EQ(harness->Text("Canvas/ShowInfoPage//stageLabel"), "LEVEL" + std::to_string(last));
     bool toast = false;
     for (auto* text : harness->Find("Canvas")->GetComponentsInChildren<engine::ui::Text>(true))
         toast = toast || text->text() == "coming soon";
@@ -135,5 +137,5 @@ TEST_F(BoardFixture, AClosedResultPageRebuildsTheBoardAndStepsBackPastTheLastSta
     EXPECT_TRUE(harness->Find("airplane")->activeSelf());  // from stage 4 on the plane flies
     const auto unlocks = analytics->Named("game_unlock");
     ASSERT_EQ(unlocks.size(), 1u);
-    EXPECT_EQ(unlocks[0].params["mode_level"], 30);
+    EXPECT_EQ(unlocks[0].params["mode_level"], last);
 }

@@ -186,10 +186,12 @@ TEST_F(BoardFixture, DeveloperButtonsChangeGoldAndStages) {
         const char* button;
         int32_t to;
     };
+    const auto last = static_cast<int32_t>(DataManager::GetInstance().GetStageData().size());
+    ASSERT_GE(last, 10);
     const Case cases[] = {
         {7, "backwardTenBtn", 1},   {25, "backwardTenBtn", 15}, {1, "backwardOneBtn", 1},
-        {4, "forewardOneBtn", 5},   {4, "forewardTenBtn", 14},  {25, "forewardTenBtn", 30},
-        {30, "forewardOneBtn", 30},  // never past the last stage of the table
+        {4, "forewardOneBtn", 5},   {4, "forewardTenBtn", 14},  {last - 5, "forewardTenBtn", last},
+        {last, "forewardOneBtn", last},  // never past the last stage of the table
     };
     for (const Case& c : cases) {
         SetRecord([&](UserData& ud) { ud.currentStage = c.from; });
@@ -198,7 +200,7 @@ TEST_F(BoardFixture, DeveloperButtonsChangeGoldAndStages) {
         EXPECT_EQ(harness->Text("Canvas/ShowInfoPage//stageLabel"), "LEVEL" + std::to_string(c.to));
     }
     engine::LogCapture log;
-    SetRecord([](UserData& ud) { ud.currentStage = 29; });
+    SetRecord([last](UserData& ud) { ud.currentStage = last - 1; });
     tap("forewardTenBtn");
     EXPECT_TRUE(log.Contains("past the last stage"));
 }

@@ -11,6 +11,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "game/data/DataManager.h"
 #include "game/framework/EventManager.h"
 #include "game/framework/GameCommon.h"
 #include "game/framework/Util.h"
@@ -18,6 +19,12 @@
 namespace {
 
 // Stage 3 or later with an empty board: play is offered and the battle is lost at its first frame.
+// The offline page's text for `hours` banked at `stage`: the stage's bonus for every hour.
+std::string BankOf(int32_t stage, int hours) {
+    const StageData* row = DataManager::GetInstance().GetStageByID(stage);
+    return row == nullptr ? "no stage" : GameCommon::GetShowStr(row->bonus * hours);
+}
+
 std::string EmptyBoardAt(int stage) {
     return R"({"gold":50,"currentStage":)" + std::to_string(stage) + R"(,"actorDict":{}})";
 }
@@ -54,7 +61,7 @@ TEST_F(FlowFixture, TheFirstResultPageOpensTheOfflinePageOnceWhenOnlyTheButtonSh
         ASSERT_TRUE(PlayAndCloseResult()) << harness->LastFailure();
         EXPECT_EQ(PageOpen("OffLinePage"), c.pageAfterFirstResult);
         if (c.pageAfterFirstResult) {
-            EXPECT_EQ(harness->Text("Canvas/OffLinePage//goldCount"), "51");  // stage 3 bonus 17 x 3 hours
+            EXPECT_EQ(harness->Text("Canvas/OffLinePage//goldCount"), BankOf(3, 3));
             ASSERT_TRUE(harness->Tap("Canvas/OffLinePage//closeBtn")) << harness->LastFailure();
             harness->Frames(2);
             EXPECT_TRUE(Shown("offlineBtn"));  // closed, not collected
@@ -193,7 +200,7 @@ TEST_F(FlowFixture, TheOfflineButtonOpensThePageWithTheBankAndHidesOnceTheBankIs
         ASSERT_TRUE(harness->Tap("Canvas/ShowInfoPage//offlineBtn")) << harness->LastFailure();
         harness->Frames(2);
         ASSERT_TRUE(PageOpen("OffLinePage"));
-        EXPECT_EQ(harness->Text("Canvas/OffLinePage//goldCount"), "75");  // stage 5 bonus 25 x 3 hours
+        EXPECT_EQ(harness->Text("Canvas/OffLinePage//goldCount"), BankOf(5, 3));
         ASSERT_TRUE(harness->Tap("Canvas/OffLinePage//closeBtn")) << harness->LastFailure();
         harness->Frames(2);
         EXPECT_FALSE(PageOpen("OffLinePage"));

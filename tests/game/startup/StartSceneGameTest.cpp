@@ -68,8 +68,8 @@ TEST_F(StartSceneGame, StoredSevenIsGroupBOnTheOneOhOneTablesWithoutAGift) {
 }
 
 TEST_F(StartSceneGame, PreloadsBoardThenEnemiesAndTheBarOnlyClimbs) {
-    // Group "a" plays the 103 tables, whose stage 4 sends 103, 102 and 202.
-    StorePlayer(0, R"({"currentStage":4,"actorDict":{"1":101,"2":101,"3":201}})");
+    // Group "a" plays the 103 tables, whose stage 5 sends 102, 101, 101 and 203 (101 is on the board already).
+    StorePlayer(0, R"({"currentStage":5,"actorDict":{"1":101,"2":101,"3":201}})");
     engine::LogCapture log;
     Start(1);
     StartScene* page = Page();
@@ -80,11 +80,11 @@ TEST_F(StartSceneGame, PreloadsBoardThenEnemiesAndTheBarOnlyClimbs) {
         const std::string text = harness->Text("Canvas/loadingNode/loadingPercent").value_or("?");
         if (shown.empty() || shown.back() != text) shown.push_back(text);
     }
-    EXPECT_EQ(page->preloadIds(), (std::vector<int32_t>{101, 201, 103, 102, 202}));
-    EXPECT_EQ(page->tabCount, 5);
-    EXPECT_EQ(page->currentLoad, 7);
-    // After the tables: 2 of 7 steps, then one model a frame up to the full bar.
-    const std::vector<std::string> tail = {"29%", "43%", "57%", "71%", "86%", "100%"};
+    EXPECT_EQ(page->preloadIds(), (std::vector<int32_t>{101, 201, 102, 203}));
+    EXPECT_EQ(page->tabCount, 4);
+    EXPECT_EQ(page->currentLoad, 6);
+    // After the tables: 2 of 6 steps, then one model a frame up to the full bar.
+    const std::vector<std::string> tail = {"33%", "50%", "67%", "83%", "100%"};
     ASSERT_GE(shown.size(), tail.size());
     EXPECT_EQ(std::vector<std::string>(shown.end() - static_cast<long>(tail.size()), shown.end()), tail)
         << ::testing::PrintToString(shown);

@@ -8,7 +8,9 @@
 #include "engine/app/CommandLine.h"
 #include "engine/storage/SettingsCommand.h"
 #include "engine/storage/StoredSettings.h"
+#include "engine/core/Time.h"
 #include "game/GameMain.h"
+#include "sdk/analytics/AnalyticsCommand.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -26,6 +28,10 @@ int main(int argc, char** argv) {
         options.dataDir ? std::filesystem::path(*options.dataDir) : engine::DefaultDataDirectory();
     if (options.settingsCommand) {
         return engine::RunSettingsCommand(*options.settingsCommand, dataDir, std::cout, std::cerr);
+    }
+    if (options.analyticsCommand) {
+        return sdk::RunAnalyticsCommand(*options.analyticsCommand, dataDir, std::cout, std::cerr,
+                                        engine::WallClock::NowUtcSeconds());
     }
     return RunGame(options, dataDir);
 }

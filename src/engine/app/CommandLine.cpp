@@ -41,6 +41,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         if (a == "settings") {
             o.settingsCommand = std::vector<std::string>(args.begin() + static_cast<long>(i) + 1, args.end());
             break;
+        } else if (a == "analytics") {
+            o.analyticsCommand = std::vector<std::string>(args.begin() + static_cast<long>(i) + 1, args.end());
+            break;
         } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--development") {
@@ -126,7 +129,8 @@ std::string UsageText() {
            "  --editor              behave as the desktop editor\n"
            "  --help                this text\n"
            "       muster [--data-dir DIR] settings list | get KEY | set KEY int|float|string VALUE | "
-           "delete KEY\n";
+           "delete KEY\n"
+           "       muster [--data-dir DIR] analytics status | tail [N]\n";
 }
 
 }  // namespace engine

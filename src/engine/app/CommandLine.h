@@ -29,6 +29,8 @@ struct AppOptions {
     int height = 960;
     // `muster settings ...`: the words after "settings".
     std::optional<std::vector<std::string>> settingsCommand;
+    // `muster analytics ...`: the words after "analytics".
+    std::optional<std::vector<std::string>> analyticsCommand;
 };
 
 struct ParseResult {

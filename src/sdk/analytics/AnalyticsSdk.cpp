@@ -45,15 +45,11 @@ bool AnalyticsSdk::Start(const Config& config) {
     Stop();
     auto running = std::make_unique<Running>();
     if (!running->queue.Open(config.queueFile, config.capacity)) return false;
-    if (!config.url.empty()) {
-        UploaderOptions options = config.uploader;
-        options.url = config.url;
-        options.caFile = config.caFile;
-        running->uploader = std::make_unique<AnalyticsUploader>(running->queue, options);
-        if (!running->uploader->Start()) running->uploader.reset();
-    } else {
-        engine::Log::Warning("[analytics] no collector address: events stay queued");
-    }
+    UploaderOptions options = config.uploader;
+    options.url = config.url;
+    options.caFile = config.caFile;
+    running->uploader = std::make_unique<AnalyticsUploader>(running->queue, options);
+    running->uploader->Start();
     State& s = GetState();
     std::lock_guard lock(s.mutex);
     s.running = std::move(running);

@@ -129,15 +129,18 @@ UploadResult AnalyticsUploader::Post(const UploaderOptions& o, const std::string
 
 bool AnalyticsUploader::Start() {
     std::string why;
-    if (!IsAllowedUrl(options.url, why)) {
+    uploading = !options.url.empty() && IsAllowedUrl(options.url, why);
+    if (options.url.empty())
+        engine::Log::Warning("[analytics] no collector address: events stay queued");
+    else if (!uploading)
         engine::Log::Error("[analytics] ANALYTICS_URL \"" + options.url + "\" is refused (" + why +
                            "); events stay queued");
-        return false;
+    // The thread runs either way: its checkpoints keep the queue safe from a power cut.
+    if (!thread.joinable()) {
+        stopping = false;
+        thread = std::thread([this] { Run(); });
     }
-    if (thread.joinable()) return true;
-    stopping = false;
-    thread = std::thread([this] { Run(); });
-    return true;
+    return uploading;
 }
 
 void AnalyticsUploader::Stop() {
@@ -174,7 +177,7 @@ void AnalyticsUploader::Run() {
             nextCheckpoint = now + std::chrono::seconds(1);
         }
         std::vector<QueuedEvent> batch;
-        if (now >= nextAttempt) batch = queue.Peek(options.maxEvents, options.maxBytes);
+        if (uploading && now >= nextAttempt) batch = queue.Peek(options.maxEvents, options.maxBytes);
         if (batch.empty()) {
             std::unique_lock lock(mutex);
             Clock::time_point until = now + std::chrono::seconds(1);
@@ -214,6 +217,8 @@ void AnalyticsUploader::Run() {
                                              std::chrono::duration<double>(delay));
         }
     }
+    // What was queued until now reaches the disk before the thread goes.
+    queue.Checkpoint();
 }
 
 }  // namespace sdk

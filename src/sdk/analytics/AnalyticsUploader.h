@@ -41,7 +41,8 @@ class AnalyticsUploader {
     AnalyticsUploader(const AnalyticsUploader&) = delete;
     AnalyticsUploader& operator=(const AnalyticsUploader&) = delete;
 
-    // Starts the thread; false (with a log line) when the address is not one the uploader may use.
+    // Starts the thread; false (with a log line) when there is no address or not one the uploader may
+    // use: the thread then only checkpoints and the events stay queued.
     bool Start();
     // Stops the thread, cutting a request in flight short; the batch stays queued.
     void Stop();
@@ -69,6 +70,7 @@ class AnalyticsUploader {
     std::mutex mutex;
     std::condition_variable wake;
     bool pending = true;
+    bool uploading = false;
     std::atomic<bool> stopping{false};
     std::atomic<int64_t> uploaded{0};
     std::atomic<int> failures{0};

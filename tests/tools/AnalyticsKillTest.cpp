@@ -48,8 +48,8 @@ TEST(AnalyticsKill, EveryQueuedEventReachesTheCollectorOnceThroughAHundredKills)
     ASSERT_TRUE(SetSetting(data, "NET_CA_FILE", "string", cert->cert.string()));
 
     // A frame is a second of play, so "app_run" comes every 20 frames and the game queues events fast.
-    const std::vector<std::string> game = {MUSTER_BINARY_PATH, "--headless", "--data-dir", data.string(),
-                                           "--dt",             "1",          "--frames",   "100000000"};
+    const std::vector<std::string> game = {
+        MUSTER_BINARY_PATH, "--headless", "--data-dir", data.string(), "--dt", "1", "--frames", "100000000"};
     std::mt19937 random(20261224u);
     std::uniform_int_distribution<int> lifetimeMs(20, 1000);
     constexpr int kKills = 105;
@@ -59,20 +59,23 @@ TEST(AnalyticsKill, EveryQueuedEventReachesTheCollectorOnceThroughAHundredKills)
         if ((run == 40 || run == 90) && !collector.Running()) {
             ASSERT_TRUE(collector.Start(dir, store, &*cert, port)) << ReadFile(dir / "collector.err");
         }
-        Child child(game, dir / ("game-" + std::to_string(run) + ".out"), dir / ("game-" + std::to_string(run) + ".err"));
+        Child child(game, dir / ("game-" + std::to_string(run) + ".out"),
+                    dir / ("game-" + std::to_string(run) + ".err"));
         ASSERT_TRUE(child.Running());
         std::this_thread::sleep_for(std::chrono::milliseconds(lifetimeMs(random)));
         const int status = child.Kill(SIGKILL);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "run " << run << " ended by itself";
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "run " << run << " ended by itself";
     }
 
-    // One last, calm run drains the queue.
+    // One last, calm run drains the queue: paced at a frame a second, it queues little of its own.
+    const std::vector<std::string> calm = {MUSTER_BINARY_PATH, "--headless", "--data-dir", data.string(), "--dt", "1"};
     if (!collector.Running()) {
         ASSERT_TRUE(collector.Start(dir, store, &*cert, port));
     }
     const fs::path queue = data / "analytics.db";
     {
-        Child last(game, dir / "game-last.out", dir / "game-last.err");
+        Child last(calm, dir / "game-last.out", dir / "game-last.err");
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -86,7 +89,8 @@ TEST(AnalyticsKill, EveryQueuedEventReachesTheCollectorOnceThroughAHundredKills)
     ASSERT_EQ(left[0][0], "0") << "events still queued after the last run";
 
     std::map<std::string, std::string> handed;
-    for (int run = 0; run < kKills; ++run) ReadHandedEvents(ReadFile(dir / ("game-" + std::to_string(run) + ".err")), handed);
+    for (int run = 0; run < kKills; ++run)
+        ReadHandedEvents(ReadFile(dir / ("game-" + std::to_string(run) + ".err")), handed);
     ReadHandedEvents(ReadFile(dir / "game-last.err"), handed);
     ASSERT_GT(handed.size(), 300u) << "the runs queued too few events to say anything";
     ::testing::Test::RecordProperty("queued_events", static_cast<int>(handed.size()));
@@ -107,7 +111,8 @@ TEST(AnalyticsKill, EveryQueuedEventReachesTheCollectorOnceThroughAHundredKills)
     const long long last = std::stoll(seqRows[0][0]);
     EXPECT_EQ(static_cast<long long>(received.size()), last);
     for (long long seq = 1; seq <= last; ++seq)
-        ASSERT_TRUE(received.count(installRows[0][0] + "-" + std::to_string(seq))) << "seq " << seq << " is missing";
+        ASSERT_TRUE(received.count(installRows[0][0] + "-" + std::to_string(seq)))
+            << "seq " << seq << " is missing";
     auto count = Query(stored, "SELECT count(*), count(DISTINCT id) FROM events");
     EXPECT_EQ(count[0][0], count[0][1]);
 

@@ -132,11 +132,13 @@ TEST_F(AnalyticsUpload, AnUntrustedCertificateOrARefusedAddressUploadsNothing) {
         EXPECT_EQ(server.Requests(), 0);
         EXPECT_EQ(sdk::AnalyticsSdk::QueuedCount(), 1);
     }
-    for (const char* refused : {"http://collector.mustergames.com/v1/batch", "ftp://127.0.0.1/x", "not a url"}) {
+    for (const char* refused :
+         {"http://collector.mustergames.com/v1/batch", "ftp://127.0.0.1/x", "not a url"}) {
         engine::LogCapture log;
         ASSERT_TRUE(sdk::AnalyticsSdk::Start(Config(refused, true)));
         EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "is refused")) << refused;
-        EXPECT_TRUE(sdk::AnalyticsSdk::OnNewEvent("kept", "{}")) << "events still queue while the address is wrong";
+        EXPECT_TRUE(sdk::AnalyticsSdk::OnNewEvent("kept", "{}"))
+            << "events still queue while the address is wrong";
     }
     // Trusted at last: everything kept meanwhile goes.
     ASSERT_TRUE(sdk::AnalyticsSdk::Start(Config(server.Url(), true)));
@@ -154,8 +156,14 @@ TEST(AnalyticsRetry, WaitsDoubleFromTheFirstUpToTheCapWithJitterInTheUpperHalf) 
         int failures;
         double unit, seconds;
     };
-    for (const Case c : std::vector<Case>{{1, 1.0, 1.0}, {1, 0.0, 0.5}, {2, 1.0, 2.0}, {5, 1.0, 16.0},
-                                          {9, 1.0, 256.0}, {10, 1.0, 300.0}, {10, 0.0, 150.0}, {1000, 0.5, 225.0},
+    for (const Case c : std::vector<Case>{{1, 1.0, 1.0},
+                                          {1, 0.0, 0.5},
+                                          {2, 1.0, 2.0},
+                                          {5, 1.0, 16.0},
+                                          {9, 1.0, 256.0},
+                                          {10, 1.0, 300.0},
+                                          {10, 0.0, 150.0},
+                                          {1000, 0.5, 225.0},
                                           {0, 1.0, 0.0}})
         EXPECT_DOUBLE_EQ(sdk::AnalyticsUploader::RetryDelay(c.failures, 1.0, 300.0, c.unit), c.seconds)
             << c.failures << " failures, unit " << c.unit;
@@ -173,8 +181,9 @@ TEST_F(AnalyticsUploadThreads, AppendsFromSeveralThreadsWhileUploadingLoseNothin
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
             for (int i = 0; i < kEach; ++i) {
-                auto id = (i % 7 == 0) ? sdk::AnalyticsSdk::FlushCurrentUserInfo("{\"t\":" + std::to_string(t) + "}")
-                                       : sdk::AnalyticsSdk::OnNewEvent("e" + std::to_string(t), "{}");
+                auto id = (i % 7 == 0)
+                              ? sdk::AnalyticsSdk::FlushCurrentUserInfo("{\"t\":" + std::to_string(t) + "}")
+                              : sdk::AnalyticsSdk::OnNewEvent("e" + std::to_string(t), "{}");
                 if (!id) continue;
                 std::lock_guard lock(idsMutex);
                 ids.push_back(*id);

@@ -20,9 +20,8 @@ std::string Line(const std::string& id, const std::string& event, const std::str
 
 struct CollectorRun : ::testing::Test {
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("muster-collector-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() / ("muster-collector-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -70,11 +69,20 @@ TEST(CollectorBatch, KeepsWellFormedLinesAndCountsTheRest) {
         {"two good lines, CRLF and blank lines", Line("a-1", "x") + "\r\n\n" + Line("a-2", "y"), 2, 0},
         {"not JSON", "garbage\n" + Line("a-1", "x"), 1, 1},
         {"an array, not an object", "[1,2]\n", 0, 1},
-        {"no id", R"({"install_id":"i","time":1,"event":"x","params":"{}"})" "\n", 0, 1},
+        {"no id",
+         R"({"install_id":"i","time":1,"event":"x","params":"{}"})"
+         "\n",
+         0, 1},
         {"empty id", Line("", "x"), 0, 1},
         {"id too long", Line(std::string(129, 'a'), "x"), 0, 1},
-        {"time a text", R"({"id":"a","install_id":"i","time":"1","event":"x","params":"{}"})" "\n", 0, 1},
-        {"params an object, not a text", R"({"id":"a","install_id":"i","time":1,"event":"x","params":{}})" "\n", 0, 1},
+        {"time a text",
+         R"({"id":"a","install_id":"i","time":"1","event":"x","params":"{}"})"
+         "\n",
+         0, 1},
+        {"params an object, not a text",
+         R"({"id":"a","install_id":"i","time":1,"event":"x","params":{}})"
+         "\n",
+         0, 1},
         {"params a text that is no object", Line("a-1", "x", "[1]"), 0, 1},
         {"empty body", "", 0, 0},
     };
@@ -95,7 +103,8 @@ TEST(CollectorBatch, KeepsWellFormedLinesAndCountsTheRest) {
 }
 
 TEST(CollectorBatch, TableNamesAreIdentifiersOnly) {
-    for (const char* good : {"events", "analytics.events", "_t1"}) EXPECT_TRUE(collector::IsSafeTableName(good)) << good;
+    for (const char* good : {"events", "analytics.events", "_t1"})
+        EXPECT_TRUE(collector::IsSafeTableName(good)) << good;
     for (const char* bad : {"", "1t", "t; DROP TABLE x", "a.b.c", "t`", "ev ents", "a."})
         EXPECT_FALSE(collector::IsSafeTableName(bad)) << bad;
 }
@@ -104,7 +113,8 @@ TEST_F(CollectorRun, StoresEachIdOnceAndDumpsThemByEvent) {
     const fs::path db = dir / "c.db";
     ASSERT_TRUE(collector.Start(dir, {"--db", db.string()}, nullptr)) << ReadFile(dir / "collector.err");
 
-    auto first = Post(Line("i-1", "app_open") + Line("i-2", "app_run") + Line("i-1", "app_open") + "bad line\n");
+    auto first =
+        Post(Line("i-1", "app_open") + Line("i-2", "app_run") + Line("i-1", "app_open") + "bad line\n");
     ASSERT_TRUE(first);
     EXPECT_EQ(first->status, 200);
     nlohmann::json answer = nlohmann::json::parse(first->body);
@@ -144,7 +154,8 @@ TEST_F(CollectorRun, StoresEachIdOnceAndDumpsThemByEvent) {
 TEST_F(CollectorRun, ServesHttpsWithTheGivenCertificateAndRefusesBadArguments) {
     std::optional<Certificate> cert = MakeCertificate(dir);
     ASSERT_TRUE(cert);
-    ASSERT_TRUE(collector.Start(dir, {"--db", (dir / "c.db").string()}, &*cert)) << ReadFile(dir / "collector.err");
+    ASSERT_TRUE(collector.Start(dir, {"--db", (dir / "c.db").string()}, &*cert))
+        << ReadFile(dir / "collector.err");
     httplib::SSLClient client("127.0.0.1", collector.Port());
     client.set_ca_cert_path(cert->cert.c_str());
     client.enable_server_certificate_verification(true);
@@ -155,17 +166,19 @@ TEST_F(CollectorRun, ServesHttpsWithTheGivenCertificateAndRefusesBadArguments) {
     struct Bad {
         std::vector<std::string> args;
     };
-    for (const Bad& bad : std::vector<Bad>{{{"--listen", "127.0.0.1"}},
-                                            {{"--listen", "127.0.0.1:0"}},
-                                            {{"--listen", "127.0.0.1:0", "--db", "x.db", "--cert", "c.pem"}},
-                                            {{"--listen", "127.0.0.1:0", "--clickhouse", "http://127.0.0.1:1", "--table", "t;x"}},
-                                            {{"--db", "x.db", "dump", "--listen", "127.0.0.1:0"}},
-                                            {{"--frobnicate"}}}) {
+    for (const Bad& bad : std::vector<Bad>{
+             {{"--listen", "127.0.0.1"}},
+             {{"--listen", "127.0.0.1:0"}},
+             {{"--listen", "127.0.0.1:0", "--db", "x.db", "--cert", "c.pem"}},
+             {{"--listen", "127.0.0.1:0", "--clickhouse", "http://127.0.0.1:1", "--table", "t;x"}},
+             {{"--db", "x.db", "dump", "--listen", "127.0.0.1:0"}},
+             {{"--frobnicate"}}}) {
         std::vector<std::string> argv = {MUSTER_COLLECTOR_PATH};
         argv.insert(argv.end(), bad.args.begin(), bad.args.end());
         Child c(argv, dir / "bad.out", dir / "bad.err");
         const int status = c.Wait();
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << bad.args[0] << " " << ReadFile(dir / "bad.err");
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2)
+            << bad.args[0] << " " << ReadFile(dir / "bad.err");
     }
 }
 
@@ -175,9 +188,10 @@ TEST_F(CollectorRun, ClickHouseKeepsEachEventOnceWhenBatchesAreSentAgain) {
     const int http = FreePort();
     const int tcp = FreePort();
     fs::create_directories(dir / "ch");
-    std::ofstream(dir / "ch/users.xml") << "<yandex><profiles><default/></profiles><users><default><password></password>"
-                                           "<networks><ip>127.0.0.1</ip></networks><profile>default</profile>"
-                                           "<quota>default</quota></default></users><quotas><default/></quotas></yandex>\n";
+    std::ofstream(dir / "ch/users.xml")
+        << "<yandex><profiles><default/></profiles><users><default><password></password>"
+           "<networks><ip>127.0.0.1</ip></networks><profile>default</profile>"
+           "<quota>default</quota></default></users><quotas><default/></quotas></yandex>\n";
     const std::string ch = (dir / "ch").string();
     std::ofstream(dir / "ch/config.xml")
         << "<yandex><logger><level>warning</level><log>" << ch << "/server.log</log><errorlog>" << ch
@@ -206,7 +220,8 @@ TEST_F(CollectorRun, ClickHouseKeepsEachEventOnceWhenBatchesAreSentAgain) {
     ASSERT_TRUE(collector.Start(dir, {"--clickhouse", url, "--table", "muster_events"}, nullptr))
         << ReadFile(dir / "collector.err");
     std::string first, second;
-    for (int i = 1; i <= 150; ++i) (i <= 100 ? first : second) += Line("ch-" + std::to_string(i), "app_run", R"({"_duration":20})");
+    for (int i = 1; i <= 150; ++i)
+        (i <= 100 ? first : second) += Line("ch-" + std::to_string(i), "app_run", R"({"_duration":20})");
     // The second batch overlaps the first: the game sends a batch again when the answer was lost.
     for (const std::string& body : {first, second, first + second}) {
         auto r = Post(body);

@@ -82,9 +82,10 @@ PutResult SqliteStore::Put(const std::vector<Row>& rows) {
 bool SqliteStore::Dump(std::ostream& out, const std::string& event, std::string& error) {
     std::lock_guard lock(mutex);
     sqlite3_stmt* s = nullptr;
-    const char* sql = event.empty()
-                          ? "SELECT id, install_id, time, event, params FROM events ORDER BY rowid"
-                          : "SELECT id, install_id, time, event, params FROM events WHERE event = ? ORDER BY rowid";
+    const char* sql =
+        event.empty()
+            ? "SELECT id, install_id, time, event, params FROM events ORDER BY rowid"
+            : "SELECT id, install_id, time, event, params FROM events WHERE event = ? ORDER BY rowid";
     if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) {
         error = sqlite3_errmsg(db);
         return false;
@@ -151,7 +152,8 @@ PutResult ClickHouseStore::Put(const std::vector<Row>& rows) {
     std::string body;
     for (const Row& r : rows) body += RowJson(r) + "\n";
     // The table name was checked at start; the statement is fixed, the rows travel as data.
-    const std::string query = httplib::detail::encode_query_param("INSERT INTO " + table + " FORMAT JSONEachRow");
+    const std::string query =
+        httplib::detail::encode_query_param("INSERT INTO " + table + " FORMAT JSONEachRow");
     if (!Query("/?query=" + query, body, result.error)) return result;
     result.ok = true;
     result.stored = rows.size();

@@ -89,7 +89,8 @@ int Serve(const Options& o, collector::Store& store) {
                 answer = {{"error", put.error}};
             } else {
                 res.status = 200;
-                answer = {{"stored", put.stored}, {"duplicates", put.duplicates}, {"rejected", batch.rejected}};
+                answer = {
+                    {"stored", put.stored}, {"duplicates", put.duplicates}, {"rejected", batch.rejected}};
                 if (batch.rejected > 0) answer["problem"] = batch.firstProblem;
             }
         }
@@ -97,7 +98,8 @@ int Serve(const Options& o, collector::Store& store) {
     });
     server->set_logger([](const httplib::Request& req, const httplib::Response& res) {
         Line(req.remote_addr + " " + req.method + " " + req.path + " " + std::to_string(res.status) + " " +
-             (res.body.empty() ? std::string("-") : res.body.substr(0, res.body.size() - (res.body.back() == '\n'))));
+             (res.body.empty() ? std::string("-")
+                               : res.body.substr(0, res.body.size() - (res.body.back() == '\n'))));
     });
     // Anything but the batch address: 404 (cpp-httplib's default for unknown routes).
 
@@ -118,8 +120,8 @@ int Serve(const Options& o, collector::Store& store) {
         while (!stopRequested) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         server->stop();
     });
-    Line(std::string("muster-collector: listening on ") + (o.cert.empty() ? "http" : "https") + "://" + host + ":" +
-         std::to_string(bound) + "/v1/batch");
+    Line(std::string("muster-collector: listening on ") + (o.cert.empty() ? "http" : "https") + "://" + host +
+         ":" + std::to_string(bound) + "/v1/batch");
     server->listen_after_bind();
     stopRequested = 1;
     watcher.join();
@@ -140,14 +142,22 @@ int main(int argc, char** argv) {
             return true;
         };
         bool ok = true;
-        if (a == "--listen") ok = value(o.listen);
-        else if (a == "--db") ok = value(o.db);
-        else if (a == "--cert") ok = value(o.cert);
-        else if (a == "--key") ok = value(o.key);
-        else if (a == "--clickhouse") ok = value(o.clickhouse);
-        else if (a == "--table") ok = value(o.table);
-        else if (a == "--event") ok = value(o.event);
-        else if (a == "dump") o.dump = true;
+        if (a == "--listen")
+            ok = value(o.listen);
+        else if (a == "--db")
+            ok = value(o.db);
+        else if (a == "--cert")
+            ok = value(o.cert);
+        else if (a == "--key")
+            ok = value(o.key);
+        else if (a == "--clickhouse")
+            ok = value(o.clickhouse);
+        else if (a == "--table")
+            ok = value(o.table);
+        else if (a == "--event")
+            ok = value(o.event);
+        else if (a == "dump")
+            o.dump = true;
         else if (a == "--help" || a == "-h") {
             std::cout << kUsage;
             return 0;
@@ -158,7 +168,8 @@ int main(int argc, char** argv) {
     if (o.cert.empty() != o.key.empty()) return Usage("--cert and --key go together");
 
     if (o.dump) {
-        if (o.db.empty() || !o.listen.empty() || !o.clickhouse.empty()) return Usage("dump needs --db FILE alone");
+        if (o.db.empty() || !o.listen.empty() || !o.clickhouse.empty())
+            return Usage("dump needs --db FILE alone");
         collector::SqliteStore store;
         std::string error;
         if (!store.Open(o.db, true, error) || !store.Dump(std::cout, o.event, error)) {
@@ -172,8 +183,9 @@ int main(int argc, char** argv) {
     if (!o.clickhouse.empty()) {
         if (!o.db.empty()) return Usage("--db and --clickhouse are two different stores: choose one");
         if (!collector::IsSafeTableName(o.table))
-            return Usage("--table takes a ClickHouse table name (letters, digits, _; database. allowed), got '" +
-                         o.table + "'");
+            return Usage(
+                "--table takes a ClickHouse table name (letters, digits, _; database. allowed), got '" +
+                o.table + "'");
         if (o.clickhouse.rfind("http://", 0) != 0 && o.clickhouse.rfind("https://", 0) != 0)
             return Usage("--clickhouse takes the http(s):// address of ClickHouse's HTTP interface");
         collector::ClickHouseStore store(o.clickhouse, o.table);

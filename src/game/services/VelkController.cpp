@@ -61,8 +61,8 @@ std::optional<int64_t> VelkController::ParseDay(const std::string& text) {
         (std::sscanf(text.c_str() + consumed, ":%d%n", &s, &more) != 1 ||
          static_cast<size_t>(consumed + more) != text.size()))
         return std::nullopt;
-    if (y < 1970 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 ||
-        s < 0 || s > 59)
+    if (y < 1970 || y > 9999 || mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 ||
+        mi > 59 || s < 0 || s > 59)
         return std::nullopt;
     std::tm tm{};
     tm.tm_year = y - 1900;
@@ -130,7 +130,8 @@ void VelkController::InitUserDay() {
     gmtime_r(&regTime, &regTm);
     reg -= regTm.tm_hour * 3600;
     const int64_t days = (now - reg) / kDaySeconds;  // whole days; a clock set back gives no negative count
-    if (days > 0) targetDay += static_cast<int32_t>(std::min<int64_t>(days, std::numeric_limits<int32_t>::max()));
+    if (days > 0)
+        targetDay += static_cast<int32_t>(std::min<int64_t>(days, std::numeric_limits<int32_t>::max()));
 
     // "user_day": one more on the first launch of a calendar day after the day it last counted.
     realDay = StoredCounter("user_day");
@@ -162,7 +163,8 @@ void VelkController::CheckCurrentVersion() {
     } else {
         // Every launch counts; the counter is not reset when the version changes.
         const int32_t count = SDKLocalData::CurrentVersionLaunchCount();
-        SDKLocalData::SetCurrentVersionLaunchCount(count < std::numeric_limits<int32_t>::max() ? count + 1 : count);
+        SDKLocalData::SetCurrentVersionLaunchCount(count < std::numeric_limits<int32_t>::max() ? count + 1
+                                                                                               : count);
     }
     AnalyticsController::SetCurrentInstallVersionProperty(version);
 }
@@ -191,8 +193,9 @@ void VelkController::OnFocus(bool isFocus) {
     int32_t ms = std::numeric_limits<int32_t>::min();
     if (std::isfinite(msFloat)) {
         const double up = std::ceil(static_cast<double>(msFloat));
-        ms = up >= static_cast<double>(std::numeric_limits<int32_t>::max()) ? std::numeric_limits<int32_t>::max()
-                                                                            : static_cast<int32_t>(up);
+        ms = up >= static_cast<double>(std::numeric_limits<int32_t>::max())
+                 ? std::numeric_limits<int32_t>::max()
+                 : static_cast<int32_t>(up);
     }
     if (isFocus) {
         OnNewEvent("app_foreground", "background_duration",

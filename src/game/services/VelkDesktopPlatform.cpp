@@ -23,7 +23,8 @@ void Report(const std::string& what, const std::optional<std::string>& id) {
 std::shared_ptr<VelkDesktopPlatform> VelkDesktopPlatform::Create() {
     const std::filesystem::path settings = engine::StoredSettings::DatabaseFile();
     if (settings.empty() || !engine::StoredSettings::IsOpen()) {
-        engine::Log::Warning("[analytics] no data folder (the stored settings are not open): nothing is queued");
+        engine::Log::Warning(
+            "[analytics] no data folder (the stored settings are not open): nothing is queued");
     } else {
         sdk::AnalyticsSdk::Config config;
         config.queueFile = sdk::AnalyticsSdk::QueueFileIn(settings.parent_path());
@@ -40,14 +41,16 @@ std::string VelkDesktopPlatform::GetOnlineParamsByKey(const std::string& key) {
 }
 
 void VelkDesktopPlatform::OnNewEvent(const std::string& eventId, const std::string& jsonProperties) {
-    Report("onNewEvent " + eventId + " " + jsonProperties, sdk::AnalyticsSdk::OnNewEvent(eventId, jsonProperties));
+    Report("onNewEvent " + eventId + " " + jsonProperties,
+           sdk::AnalyticsSdk::OnNewEvent(eventId, jsonProperties));
 }
 
 void VelkDesktopPlatform::FlushCurrentUserInfo(const std::string& json) {
     Report("flushCurrentUserInfo " + json, sdk::AnalyticsSdk::FlushCurrentUserInfo(json));
 }
 
-void VelkDesktopPlatform::Property(const std::string& operation, const std::string& key, const std::string& value) {
+void VelkDesktopPlatform::Property(const std::string& operation, const std::string& key,
+                                   const std::string& value) {
     nlohmann::ordered_json j;
     j[key] = value;
     const std::string json = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

@@ -61,8 +61,8 @@ int RunAnalyticsCommand(const std::vector<std::string>& args, const std::filesys
     if (status) {
         out << "queue: " << queue.Count() << " events\n";
         if (std::optional<double> oldest = queue.OldestTime())
-            out << "oldest: " << static_cast<long long>(std::max(0.0, std::floor(now - *oldest))) << " s ago ("
-                << UtcText(*oldest) << ")\n";
+            out << "oldest: " << static_cast<long long>(std::max(0.0, std::floor(now - *oldest)))
+                << " s ago (" << UtcText(*oldest) << ")\n";
         else
             out << "oldest: -\n";
         if (auto last = queue.LastUpload())

@@ -25,13 +25,16 @@ class Statement {
     Statement& operator=(const Statement&) = delete;
     explicit operator bool() const { return stmt != nullptr; }
     sqlite3_stmt* get() const { return stmt; }
-    void Bind(int i, const std::string& text) { sqlite3_bind_text(stmt, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT); }
+    void Bind(int i, const std::string& text) {
+        sqlite3_bind_text(stmt, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    }
     void Bind(int i, int64_t v) { sqlite3_bind_int64(stmt, i, v); }
     void Bind(int i, double v) { sqlite3_bind_double(stmt, i, v); }
     int Step() { return sqlite3_step(stmt); }
     std::string Text(int col) const {
         const unsigned char* t = sqlite3_column_text(stmt, col);
-        return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(stmt, col)))
+        return t ? std::string(reinterpret_cast<const char*>(t),
+                               static_cast<size_t>(sqlite3_column_bytes(stmt, col)))
                  : std::string();
     }
     int64_t Int(int col) const { return sqlite3_column_int64(stmt, col); }
@@ -112,8 +115,9 @@ bool AnalyticsQueue::Open(const std::filesystem::path& file, int64_t cap, bool r
         !Exec("CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL)") ||
         !Exec("CREATE TABLE IF NOT EXISTS events(seq INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT NOT NULL, "
               "time REAL NOT NULL, event TEXT NOT NULL, params TEXT NOT NULL)") ||
-        !Exec("CREATE TABLE IF NOT EXISTS sent(seq INTEGER PRIMARY KEY, id TEXT NOT NULL, time REAL NOT NULL, "
-              "event TEXT NOT NULL, params TEXT NOT NULL, sent_at REAL NOT NULL)")) {
+        !Exec(
+            "CREATE TABLE IF NOT EXISTS sent(seq INTEGER PRIMARY KEY, id TEXT NOT NULL, time REAL NOT NULL, "
+            "event TEXT NOT NULL, params TEXT NOT NULL, sent_at REAL NOT NULL)")) {
         engine::Log::Error("[analytics] " + file.string() + " cannot be used as the analytics queue");
         Close();
         return false;
@@ -162,7 +166,9 @@ std::optional<std::string> AnalyticsQueue::Meta(const std::string& key) {
 }
 
 void AnalyticsQueue::SetMeta(const std::string& key, const std::string& value) {
-    Statement s(db, "INSERT INTO meta(key, value) VALUES(?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+    Statement s(
+        db,
+        "INSERT INTO meta(key, value) VALUES(?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value");
     if (!s) return;
     s.Bind(1, key);
     s.Bind(2, value);
@@ -238,8 +244,9 @@ bool AnalyticsQueue::Acknowledge(const std::vector<QueuedEvent>& events, double 
     if (db == nullptr) return false;
     if (events.empty()) return true;
     if (!Exec("BEGIN IMMEDIATE")) return false;
-    Statement keep(db, "INSERT OR REPLACE INTO sent(seq, id, time, event, params, sent_at) "
-                       "SELECT seq, id, time, event, params, ? FROM events WHERE seq = ?");
+    Statement keep(db,
+                   "INSERT OR REPLACE INTO sent(seq, id, time, event, params, sent_at) "
+                   "SELECT seq, id, time, event, params, ? FROM events WHERE seq = ?");
     Statement del(db, "DELETE FROM events WHERE seq = ?");
     int64_t removed = 0;
     bool ok = keep && del;
@@ -295,9 +302,10 @@ std::vector<QueuedEvent> AnalyticsQueue::Tail(int64_t n) {
     std::lock_guard lock(mutex);
     std::vector<QueuedEvent> out;
     if (db == nullptr || n <= 0) return out;
-    Statement s(db, "SELECT seq, id, time, event, params, sent FROM ("
-                    "SELECT seq, id, time, event, params, 0 AS sent FROM events UNION ALL "
-                    "SELECT seq, id, time, event, params, 1 AS sent FROM sent) ORDER BY seq DESC LIMIT ?");
+    Statement s(db,
+                "SELECT seq, id, time, event, params, sent FROM ("
+                "SELECT seq, id, time, event, params, 0 AS sent FROM events UNION ALL "
+                "SELECT seq, id, time, event, params, 1 AS sent FROM sent) ORDER BY seq DESC LIMIT ?");
     if (!s) return out;
     s.Bind(1, n);
     while (s.Step() == SQLITE_ROW) {

@@ -19,11 +19,11 @@ namespace sdk {
 
 struct QueuedEvent {
     int64_t seq = 0;
-    std::string id;         // install id + "-" + seq
-    double time = 0.0;      // Unix seconds (UTC) when it was appended
-    std::string event;      // the event name, or kUserPropertyEvent
-    std::string params;     // a JSON object as text
-    bool sent = false;      // tail only: already acknowledged by the collector
+    std::string id;      // install id + "-" + seq
+    double time = 0.0;   // Unix seconds (UTC) when it was appended
+    std::string event;   // the event name, or kUserPropertyEvent
+    std::string params;  // a JSON object as text
+    bool sent = false;   // tail only: already acknowledged by the collector
 };
 
 // The event name under which a user property travels (cannot clash with the game's event names).

@@ -72,7 +72,8 @@ bool AnalyticsSdk::IsStarted() {
     return s.running != nullptr;
 }
 
-std::optional<std::string> AnalyticsSdk::OnNewEvent(const std::string& eventId, const std::string& jsonParams) {
+std::optional<std::string> AnalyticsSdk::OnNewEvent(const std::string& eventId,
+                                                    const std::string& jsonParams) {
     return Queue(eventId, jsonParams);
 }
 

@@ -204,7 +204,8 @@ void AnalyticsUploader::Run() {
             nextAttempt = Clock::now();
         } else {
             const int n = ++failures;
-            const double delay = RetryDelay(n, options.firstRetrySeconds, options.maxRetrySeconds, unit(random));
+            const double delay =
+                RetryDelay(n, options.firstRetrySeconds, options.maxRetrySeconds, unit(random));
             const std::string what =
                 result.status != 0 ? "HTTP " + std::to_string(result.status) : result.error;
             queue.SetLastUpload(wall, "failed: " + what);
@@ -213,8 +214,8 @@ void AnalyticsUploader::Run() {
             if (n == 1 || delay >= options.maxRetrySeconds * 0.5)
                 engine::Log::Warning("[analytics] upload failed (" + what + "); retrying in " +
                                      std::to_string(static_cast<int>(std::ceil(delay))) + " s");
-            nextAttempt = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                             std::chrono::duration<double>(delay));
+            nextAttempt = Clock::now() +
+                          std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(delay));
         }
     }
     // What was queued until now reaches the disk before the thread goes.

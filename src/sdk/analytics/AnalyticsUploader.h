@@ -29,8 +29,8 @@ struct UploaderOptions {
 
 // The outcome of one POST.
 struct UploadResult {
-    long status = 0;      // HTTP status; 0 when no answer came
-    std::string error;    // transport error text when status is 0
+    long status = 0;    // HTTP status; 0 when no answer came
+    std::string error;  // transport error text when status is 0
     bool Ok() const { return status >= 200 && status < 300; }
 };
 

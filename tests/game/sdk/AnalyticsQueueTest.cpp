@@ -123,7 +123,8 @@ TEST_F(AnalyticsQueueTest, TheCommandShowsTheQueueAndTheLastEventsQueuedOrSent) 
     ASSERT_EQ(sdk::RunAnalyticsCommand({"status"}, dir, out, err, 1100.0), 0) << err.str();
     EXPECT_NE(out.str().find("queue: 2 events\n"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("oldest: 80 s ago"), std::string::npos) << out.str();
-    EXPECT_NE(out.str().find("last upload: 1970-01-01 00:17:10 UTC, HTTP 200, 1 events sent"), std::string::npos)
+    EXPECT_NE(out.str().find("last upload: 1970-01-01 00:17:10 UTC, HTTP 200, 1 events sent"),
+              std::string::npos)
         << out.str();
     EXPECT_NE(out.str().find("dropped: 0"), std::string::npos);
 
@@ -144,8 +145,8 @@ TEST_F(AnalyticsQueueTest, TheCommandShowsTheQueueAndTheLastEventsQueuedOrSent) 
         std::vector<std::string> args;
         int code;
     };
-    for (const Bad& bad : std::vector<Bad>{{{}, 2}, {{"tail", "0"}, 2}, {{"tail", "x"}, 2}, {{"tail", "1", "2"}, 2},
-                                           {{"flush"}, 2}}) {
+    for (const Bad& bad : std::vector<Bad>{
+             {{}, 2}, {{"tail", "0"}, 2}, {{"tail", "x"}, 2}, {{"tail", "1", "2"}, 2}, {{"flush"}, 2}}) {
         std::ostringstream o, e;
         EXPECT_EQ(sdk::RunAnalyticsCommand(bad.args, dir, o, e, 0.0), bad.code);
         EXPECT_FALSE(e.str().empty());

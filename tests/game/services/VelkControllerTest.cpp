@@ -131,13 +131,13 @@ TEST_F(VelkControllerTest, DayCountersCountDaysNotLaunches) {
         bool dayFirst;
     };
     const std::vector<Case> launches = {
-        {0, 0, 1, 1, true},      // day 1, 10:30
-        {5, 0, 1, 1, false},     // day 1, 15:30
-        {20, 1, 2, 1, true},     // day 2, 06:30: a new calendar day, not yet 24 h
-        {26, 1, 2, 2, false},    // day 2, 12:30: 24 h after the first launch
-        {30, 1, 2, 2, false},    // day 2, 16:30: another launch the same day counts nothing
-        {49, 2, 3, 2, true},     // day 3, 11:30: 23 h after the last counted 24 h mark
-        {50.5, 2, 3, 3, false},  // day 3, 13:00
+        {0, 0, 1, 1, true},           // day 1, 10:30
+        {5, 0, 1, 1, false},          // day 1, 15:30
+        {20, 1, 2, 1, true},          // day 2, 06:30: a new calendar day, not yet 24 h
+        {26, 1, 2, 2, false},         // day 2, 12:30: 24 h after the first launch
+        {30, 1, 2, 2, false},         // day 2, 16:30: another launch the same day counts nothing
+        {49, 2, 3, 2, true},          // day 3, 11:30: 23 h after the last counted 24 h mark
+        {50.5, 2, 3, 3, false},       // day 3, 13:00
         {13.5 * 24, 13, 4, 4, true},  // two weeks later: one more day, one more return
     };
     for (const Case& c : launches) {
@@ -192,8 +192,9 @@ TEST(AnalyticsFacade, OddArgumentsAndRepeatedDayCountersAreRefusedAndNothingIsSe
     VelkController::platform = analytics;
     engine::LogCapture log;
     AnalyticsController::EventArgs("x", "a", 1, "b");
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Error,
-                             "[BuriedPoint] Event( string eventID, params object[] args ) Error: args length % 2 != 0"));
+    EXPECT_TRUE(log.Contains(
+        engine::LogLevel::Error,
+        "[BuriedPoint] Event( string eventID, params object[] args ) Error: args length % 2 != 0"));
     AnalyticsParams dic{{"user_day", 3}};
     AnalyticsController::Event("y", dic);
     EXPECT_TRUE(analytics->events.empty());

@@ -32,7 +32,9 @@ namespace fs = std::filesystem;
 class Child {
   public:
     Child() = default;
-    Child(const std::vector<std::string>& argv, const fs::path& out, const fs::path& err) { Start(argv, out, err); }
+    Child(const std::vector<std::string>& argv, const fs::path& out, const fs::path& err) {
+        Start(argv, out, err);
+    }
     ~Child() { Kill(SIGKILL); }
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
@@ -78,7 +80,8 @@ inline std::string ReadFile(const fs::path& file) {
 }
 
 // Waits until `file` holds a line matching `pattern`; the first capture group of the last match.
-inline std::optional<std::string> WaitForLine(const fs::path& file, const std::string& pattern, double seconds) {
+inline std::optional<std::string> WaitForLine(const fs::path& file, const std::string& pattern,
+                                              double seconds) {
     const std::regex re(pattern);
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < until) {
@@ -96,9 +99,10 @@ struct Certificate {
 };
 inline std::optional<Certificate> MakeCertificate(const fs::path& dir, const std::string& name = "server") {
     Certificate c{dir / (name + ".pem"), dir / (name + "-key.pem")};
-    const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 "
-                                "-addext subjectAltName=IP:127.0.0.1 -keyout '" +
-                                c.key.string() + "' -out '" + c.cert.string() + "' >/dev/null 2>&1";
+    const std::string command =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 "
+        "-addext subjectAltName=IP:127.0.0.1 -keyout '" +
+        c.key.string() + "' -out '" + c.cert.string() + "' >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0) return std::nullopt;
     return c;
 }
@@ -106,11 +110,14 @@ inline std::optional<Certificate> MakeCertificate(const fs::path& dir, const std
 // The collector as a child, on a given port (0: a free one, read from its first line).
 class Collector {
   public:
-    bool Start(const fs::path& dir, const std::vector<std::string>& storeArgs, const Certificate* cert, int port = 0) {
+    bool Start(const fs::path& dir, const std::vector<std::string>& storeArgs, const Certificate* cert,
+               int port = 0) {
         log = dir / "collector.log";
-        std::vector<std::string> argv = {MUSTER_COLLECTOR_PATH, "--listen", "127.0.0.1:" + std::to_string(port)};
+        std::vector<std::string> argv = {MUSTER_COLLECTOR_PATH, "--listen",
+                                         "127.0.0.1:" + std::to_string(port)};
         argv.insert(argv.end(), storeArgs.begin(), storeArgs.end());
-        if (cert != nullptr) argv.insert(argv.end(), {"--cert", cert->cert.string(), "--key", cert->key.string()});
+        if (cert != nullptr)
+            argv.insert(argv.end(), {"--cert", cert->cert.string(), "--key", cert->key.string()});
         const size_t before = ReadFile(log).size();
         if (!child.Start(argv, log, dir / "collector.err")) return false;
         // Only lines written by this start count.
@@ -132,7 +139,8 @@ class Collector {
     bool Running() const { return child.Running(); }
     int Port() const { return boundPort; }
     std::string BatchUrl(bool https) const {
-        return std::string(https ? "https" : "http") + "://127.0.0.1:" + std::to_string(boundPort) + "/v1/batch";
+        return std::string(https ? "https" : "http") + "://127.0.0.1:" + std::to_string(boundPort) +
+               "/v1/batch";
     }
     fs::path log;
 
@@ -167,7 +175,8 @@ inline std::vector<std::vector<std::string>> Query(const fs::path& file, const s
 }
 
 // Sets a stored setting of a data folder through the game's own settings command.
-inline bool SetSetting(const fs::path& dataDir, const std::string& key, const std::string& type, const std::string& value) {
+inline bool SetSetting(const fs::path& dataDir, const std::string& key, const std::string& type,
+                       const std::string& value) {
     Child c({MUSTER_BINARY_PATH, "--data-dir", dataDir.string(), "settings", "set", key, type, value},
             dataDir.parent_path() / "settings.out", dataDir.parent_path() / "settings.err");
     const int status = c.Wait();

@@ -52,6 +52,13 @@ std::string RandomInstallId() {
     return id;
 }
 
+// A stored counter; anything unreadable counts as 0.
+int64_t ParseCount(const std::string& text) {
+    char* end = nullptr;
+    const long long v = std::strtoll(text.c_str(), &end, 10);
+    return (end != text.c_str() && v > 0) ? v : 0;
+}
+
 QueuedEvent ReadEvent(const Statement& s) {
     QueuedEvent e;
     e.seq = s.Int(0);
@@ -188,7 +195,7 @@ std::optional<std::string> AnalyticsQueue::Append(const std::string& event, cons
         del.Bind(1, count - capacity + 1);
         if (del && del.Step() == SQLITE_DONE) dropped = sqlite3_changes(db);
         if (dropped > 0) {
-            const int64_t total = std::stoll(Meta("dropped").value_or("0")) + dropped;
+            const int64_t total = ParseCount(Meta("dropped").value_or("0")) + dropped;
             SetMeta("dropped", std::to_string(total));
         }
     }
@@ -292,10 +299,7 @@ std::optional<double> AnalyticsQueue::OldestTime() {
 int64_t AnalyticsQueue::DroppedCount() {
     std::lock_guard lock(mutex);
     if (db == nullptr) return 0;
-    const std::string text = Meta("dropped").value_or("0");
-    char* end = nullptr;
-    const long long v = std::strtoll(text.c_str(), &end, 10);
-    return v > 0 ? v : 0;
+    return ParseCount(Meta("dropped").value_or("0"));
 }
 
 std::vector<QueuedEvent> AnalyticsQueue::Tail(int64_t n) {

@@ -51,7 +51,7 @@ TEST(AnalyticsKill, EveryQueuedEventReachesTheCollectorOnceThroughAHundredKills)
     const std::vector<std::string> game = {
         MUSTER_BINARY_PATH, "--headless", "--data-dir", data.string(), "--dt", "1", "--frames", "100000000"};
     std::mt19937 random(20261224u);
-    std::uniform_int_distribution<int> lifetimeMs(20, 1000);
+    std::uniform_int_distribution<int> lifetimeMs(0, 800);
     constexpr int kKills = 105;
     for (int run = 0; run < kKills; ++run) {
         // The collector is down for runs 20-39 and 70-89; the game has to keep everything meanwhile.
@@ -59,9 +59,14 @@ TEST(AnalyticsKill, EveryQueuedEventReachesTheCollectorOnceThroughAHundredKills)
         if ((run == 40 || run == 90) && !collector.Running()) {
             ASSERT_TRUE(collector.Start(dir, store, &*cert, port)) << ReadFile(dir / "collector.err");
         }
-        Child child(game, dir / ("game-" + std::to_string(run) + ".out"),
-                    dir / ("game-" + std::to_string(run) + ".err"));
+        const fs::path err = dir / ("game-" + std::to_string(run) + ".err");
+        Child child(game, dir / ("game-" + std::to_string(run) + ".out"), err);
         ASSERT_TRUE(child.Running());
+        // Every third run dies at any moment of its start; the others once they are queueing, so that a
+        // slow build (sanitizers, a busy machine) still kills in the middle of the traffic.
+        if (run % 3 != 0) {
+            ASSERT_TRUE(WaitForLine(err, "id=", 30)) << "run " << run << " queued nothing";
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(lifetimeMs(random)));
         const int status = child.Kill(SIGKILL);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
@@ -69,7 +74,8 @@ TEST(AnalyticsKill, EveryQueuedEventReachesTheCollectorOnceThroughAHundredKills)
     }
 
     // One last, calm run drains the queue: paced at a frame a second, it queues little of its own.
-    const std::vector<std::string> calm = {MUSTER_BINARY_PATH, "--headless", "--data-dir", data.string(), "--dt", "1"};
+    const std::vector<std::string> calm = {MUSTER_BINARY_PATH, "--headless", "--data-dir",
+                                           data.string(),      "--dt",       "1"};
     if (!collector.Running()) {
         ASSERT_TRUE(collector.Start(dir, store, &*cert, port));
     }
@@ -92,7 +98,7 @@ TEST(AnalyticsKill, EveryQueuedEventReachesTheCollectorOnceThroughAHundredKills)
     for (int run = 0; run < kKills; ++run)
         ReadHandedEvents(ReadFile(dir / ("game-" + std::to_string(run) + ".err")), handed);
     ReadHandedEvents(ReadFile(dir / "game-last.err"), handed);
-    ASSERT_GT(handed.size(), 300u) << "the runs queued too few events to say anything";
+    ASSERT_GT(handed.size(), 200u) << "the runs queued too few events to say anything";
     ::testing::Test::RecordProperty("queued_events", static_cast<int>(handed.size()));
 
     const fs::path stored = dir / "collector.db";

@@ -172,6 +172,7 @@ TEST(AnalyticsRetry, WaitsDoubleFromTheFirstUpToTheCapWithJitterInTheUpperHalf) 
 TEST_F(AnalyticsUploadThreads, AppendsFromSeveralThreadsWhileUploadingLoseNothing) {
     ScriptedCollector server(*cert);
     server.Answer({500, 200, 502, 200, 200, 503});
+    engine::LogCapture log;
     ASSERT_TRUE(sdk::AnalyticsSdk::Start(Config(server.Url(), true)));
     constexpr int kThreads = 4;
     constexpr int kEach = 300;
@@ -197,4 +198,5 @@ TEST_F(AnalyticsUploadThreads, AppendsFromSeveralThreadsWhileUploadingLoseNothin
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end()) << "an id was given twice";
     EXPECT_EQ(got, ids);
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "upload failed (HTTP 502)"));
 }

@@ -8,8 +8,10 @@
 #include "engine/app/CommandLine.h"
 #include "engine/storage/SettingsCommand.h"
 #include "engine/storage/StoredSettings.h"
+#include "engine/core/Time.h"
 #include "game/GameMain.h"
 #include "game/sim/SimulateCommand.h"
+#include "sdk/analytics/AnalyticsCommand.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -28,6 +30,10 @@ int main(int argc, char** argv) {
     if (options.simulateCommand) return RunSimulateCommand(*options.simulateCommand, std::cout, std::cerr);
     if (options.settingsCommand) {
         return engine::RunSettingsCommand(*options.settingsCommand, dataDir, std::cout, std::cerr);
+    }
+    if (options.analyticsCommand) {
+        return sdk::RunAnalyticsCommand(*options.analyticsCommand, dataDir, std::cout, std::cerr,
+                                        engine::WallClock::NowUtcSeconds());
     }
     return RunGame(options, dataDir);
 }

@@ -44,6 +44,9 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         } else if (a == "simulate") {
             o.simulateCommand = std::vector<std::string>(args.begin() + static_cast<long>(i) + 1, args.end());
             break;
+        } else if (a == "analytics") {
+            o.analyticsCommand = std::vector<std::string>(args.begin() + static_cast<long>(i) + 1, args.end());
+            break;
         } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--development") {
@@ -130,7 +133,8 @@ std::string UsageText() {
            "  --help                this text\n"
            "       muster [--data-dir DIR] settings list | get KEY | set KEY int|float|string VALUE | "
            "delete KEY\n"
-           "       muster simulate --help   the balance simulator\n";
+           "       muster simulate --help   the balance simulator\n"
+           "       muster [--data-dir DIR] analytics status | tail [N]\n";
 }
 
 }  // namespace engine

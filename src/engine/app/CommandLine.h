@@ -31,6 +31,8 @@ struct AppOptions {
     std::optional<std::vector<std::string>> settingsCommand;
     // `muster simulate ...`: the words after "simulate" (the balance simulator parses them).
     std::optional<std::vector<std::string>> simulateCommand;
+    // `muster analytics ...`: the words after "analytics".
+    std::optional<std::vector<std::string>> analyticsCommand;
 };
 
 struct ParseResult {

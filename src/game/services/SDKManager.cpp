@@ -3,6 +3,8 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
+#include "game/services/VelkController.h"
+#include "game/services/VelkDesktopPlatform.h"
 
 void SDKManager::RegisterComponent() {
     engine::ComponentRegistry::Register<SDKManager>();
@@ -13,4 +15,6 @@ void SDKManager::Awake() {
     engine::GameObject* self = gameObject();
     if (self->parent() == nullptr && self->scene() != &engine::SceneManager::PersistentScene())
         engine::SceneManager::DontDestroyOnLoad(self);
+    // Analytics start-up step; a test that installed its own platform keeps it.
+    VelkController::Init(VelkController::platform ? VelkController::platform : VelkDesktopPlatform::Create());
 }

@@ -1,5 +1,5 @@
 // SDKManager: the object the SDKs of the run hang on, made by GameConfig from the built-in template
-// "SDKManager". For now it only keeps its object alive across scene changes; it starts no service.
+// "SDKManager". It keeps its object alive across scene changes and starts analytics (VelkController).
 // Not the services themselves (AdsController, AnalyticsController, OnLineConfig).
 #pragma once
 

@@ -17,6 +17,7 @@
 #include "game/services/VelkController.h"
 #include "host/HostActivity.h"
 #include "host/HostEnvironment.h"
+#include "sdk/analytics/AnalyticsSdk.h"
 
 namespace game_test {
 
@@ -33,6 +34,7 @@ void ResetGameSingletons() {
     AdsController::ResetForTests();
     OnLineConfig::ResetForTests();
     VelkController::ResetForTests();
+    sdk::AnalyticsSdk::Stop();
     GameConfig::ResetInstanceForTests();
     GameConfig::processRunModeSet = false;
     host::HostEnvironment::ResetForTests();

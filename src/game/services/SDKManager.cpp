@@ -3,6 +3,8 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
+#include "game/services/AdsController.h"
+#include "game/services/SDKID.h"
 
 void SDKManager::RegisterComponent() {
     engine::ComponentRegistry::Register<SDKManager>();
@@ -13,4 +15,6 @@ void SDKManager::Awake() {
     engine::GameObject* self = gameObject();
     if (self->parent() == nullptr && self->scene() != &engine::SceneManager::PersistentScene())
         engine::SceneManager::DontDestroyOnLoad(self);
+    SDKID::InitIDs();
+    AdsController::Init();
 }

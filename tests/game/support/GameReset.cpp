@@ -14,6 +14,7 @@
 #include "game/framework/Util.h"
 #include "game/services/AdsController.h"
 #include "game/services/OnLineConfig.h"
+#include "game/services/SDKID.h"
 #include "game/services/VelkController.h"
 #include "host/HostActivity.h"
 #include "host/HostEnvironment.h"
@@ -32,6 +33,7 @@ void ResetGameSingletons() {
     Util::ResetForTests();
     AdsController::ResetForTests();
     OnLineConfig::ResetForTests();
+    SDKID::ResetForTests();
     VelkController::ResetForTests();
     GameConfig::ResetInstanceForTests();
     GameConfig::processRunModeSet = false;

@@ -21,6 +21,7 @@
 #include "game/data/StartupComponents.h"
 #include "game/framework/AlwaysAdHere.h"
 #include "game/framework/DebugNode.h"
+#include "game/services/SDKDebugManager.h"
 #include "game/framework/FrameworkComponents.h"
 #include "game/framework/ResourcesManager.h"
 #include "game/pages/FakeBanner.h"
@@ -45,6 +46,7 @@ void RegisterGameComponents() {
     InstallFrameworkLoaders();
     RegisterAlwaysAdHere();
     DebugNode::RegisterComponent();
+    SDKDebugManager::RegisterComponent();
     RegisterSidePageComponents();
     RegisterBattleComponents();
     RegisterStartupComponents();

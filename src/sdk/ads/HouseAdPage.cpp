@@ -126,9 +126,9 @@ HouseAdView* HouseAdView::Open(std::shared_ptr<HouseAdSession> session) {
     view->promoBtn = engine::Ref<ui::Button>(promoButton);
     view->fighter = engine::Ref<GameObject>(BuildFighter(promo, view->blade));
 
-    GameObject* title = Centered("title", promo, Vector2(0.0f, 480.0f), Vector2(900.0f, 140.0f));
+    GameObject* title = Centered("title", promo, Vector2(0.0f, 570.0f), Vector2(900.0f, 140.0f));
     Label(title, "MUSTER", 120.0f, Vector4(1.0f, 0.86f, 0.25f, 1.0f));
-    Label(Centered("tagline", promo, Vector2(0.0f, 390.0f), Vector2(900.0f, 70.0f)),
+    Label(Centered("tagline", promo, Vector2(0.0f, 470.0f), Vector2(900.0f, 70.0f)),
           "Merge fighters. Win battles.", 52.0f, Vector4(1.0f));
     PillButton("playNow", promo, Vector2(0.5f), Vector2(0.0f, -380.0f), Vector2(520.0f, 140.0f),
                Vector4(0.22f, 0.72f, 0.28f, 1.0f), "PLAY FREE")
@@ -237,9 +237,11 @@ HouseBannerView* HouseBannerView::Open(const BannerOptions& options) {
     Paint(Box("accent", strip, Vector2(0.0f), Vector2(0.0f, 1.0f), Vector2(0.0f), Vector2(16.0f, 0.0f),
               Vector2(0.0f, 0.5f)),
           Vector4(1.0f, 0.86f, 0.25f, 1.0f));
-    Label(Box("label", strip, Vector2(0.0f), Vector2(1.0f), Vector2(0.0f), Vector2(-40.0f, 0.0f)),
-          "MUSTER  -  merge fighters, win battles", 60.0f, Vector4(1.0f, 1.0f, 1.0f, 0.85f));
+    auto* label = Label(Box("label", strip, Vector2(0.0f), Vector2(1.0f), Vector2(0.0f), Vector2(-40.0f, 0.0f)),
+                        "MUSTER  -  merge fighters, win battles", 60.0f, Vector4(1.0f, 1.0f, 1.0f, 0.85f));
+    label->SetWrap(false);
     view->strip = engine::Ref<GameObject>(strip);
+    view->label = engine::Ref<ui::Text>(label);
     return view;
 }
 
@@ -249,8 +251,10 @@ void HouseBannerView::LateUpdate(float) {
     if (!strip || !canvas || canvas->scaleFactor() <= 0.0f) return;
     auto* rect = strip->GetComponent<ui::RectTransform>();
     const float width = options.width > 0.0f ? options.width / canvas->scaleFactor() : 0.0f;
+    const float height = options.height / canvas->scaleFactor();
     rect->Set(Vector2(options.width > 0.0f ? 0.5f : 0.0f, 0.0f), Vector2(options.width > 0.0f ? 0.5f : 1.0f, 0.0f),
-              Vector2(0.5f, 0.0f), Vector2(0.0f), Vector2(width, options.height / canvas->scaleFactor()));
+              Vector2(0.5f, 0.0f), Vector2(0.0f), Vector2(width, height));
+    if (label && label->fontSize() != height * 0.45f) label->SetFontSize(height * 0.45f);
 }
 
 std::shared_ptr<HouseAdPresenter> MakeHouseAdPagePresenter() {

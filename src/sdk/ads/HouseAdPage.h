@@ -65,6 +65,7 @@ class HouseBannerView : public engine::Component {
   public:
     static HouseBannerView* Open(const BannerOptions& options);
     engine::Ref<engine::GameObject> strip;
+    engine::Ref<engine::ui::Text> label;
     BannerOptions options;
 
   protected:

@@ -169,6 +169,12 @@ void SDKDebugManager::Start() {
     velkState = true;
     EventCenter::AddListener(SDKInitType::InitSuccess, this, &SDKDebugManager::SetSDKState);
     listening = true;
+    // Units that loaded before the panel was opened announced it to nobody: ask the adapter.
+    if (AdsPlatformBase* ads = AdsController::adsInstance.get()) {
+        if (ads->IsRewardAdReady()) SetSDKState(SDKInitSuccessType::RewardInitSuccess);
+        if (ads->IsInsertAdReady()) SetSDKState(SDKInitSuccessType::InsertInitSuccess);
+        if (ads->IsBannerReady()) SetSDKState(SDKInitSuccessType::BannerInitSuccess);
+    }
     Connect(shortVibrateBtn, &SDKDebugManager::OnClickPlayShortVibrateButton);
     Connect(midVibrateBtn, &SDKDebugManager::OnClickPlayMidVibrateButton);
     Connect(longVibrateBtn, &SDKDebugManager::OnClickPlayLongVibrateButton);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 
+#include "engine/core/Dispatcher.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
@@ -183,6 +184,14 @@ void HouseAdView::Update(float) {
     }
     // Real time: the game clock stands still while the advertisement is up.
     elapsed += engine::Time::unscaledDeltaTime();
+    // The window may get its focus back (a click on it) while the advertisement is still up: the game
+    // stays unfocused until the close. Taken away between frames, not in the middle of the update pass.
+    if (engine::Runtime::HasFocus()) {
+        engine::Ref<HouseAdView> self(this);
+        engine::MainThreadDispatcher::Get().Post([self] {
+            if (HouseAdView* v = self.Get(); v && !v->closing) engine::Runtime::SetFocus(false);
+        });
+    }
     if (session->kind() == AdKind::Rewarded && !completed && elapsed >= session->videoSeconds()) {
         completed = true;
         session->Completed();

@@ -4,6 +4,7 @@
 // ThreadSanitizer preset runs it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -283,10 +284,11 @@ TEST_F(HouseAdNetworkThreads, ASeedRepeatsEveryDraw) {
             }
         }
         network.reset();
+        seen.resize(std::min<size_t>(seen.size(), 40));  // later calls may or may not have come in
         return seen;
     };
     std::vector<std::string> first = outcomes(42);
-    EXPECT_GE(first.size(), 40u);
+    EXPECT_EQ(first.size(), 40u);
     EXPECT_EQ(outcomes(42), first);
     EXPECT_NE(outcomes(43), first);
 }

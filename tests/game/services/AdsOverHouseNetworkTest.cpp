@@ -190,6 +190,9 @@ TEST_F(AdsOverHouseNetwork, AnInterstitialOffersItsCloseAfterThreeSeconds) {
     EXPECT_EQ(NamesFrom(0), (Names{"insert_all", "insert_select", "insert_show"}));
     ASSERT_TRUE(Until([&] { return Page() != nullptr; }));
     EXPECT_EQ(harness->Find("HouseAdPage/skipBtn"), nullptr);
+    harness->host().SetFocus(true);  // the window is clicked: the game stays unfocused under the page
+    harness->Frames(2);
+    EXPECT_FALSE(engine::Runtime::HasFocus());
     harness->Seconds(2.9);
     EXPECT_FALSE(Shown("HouseAdPage/closeBtn"));
     harness->Seconds(0.15);

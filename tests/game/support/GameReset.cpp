@@ -14,6 +14,7 @@
 #include "game/framework/Util.h"
 #include "game/services/AdsController.h"
 #include "game/services/OnLineConfig.h"
+#include "game/services/SDKDebugManager.h"
 #include "game/services/SDKID.h"
 #include "game/services/VelkController.h"
 #include "host/HostActivity.h"
@@ -34,6 +35,7 @@ void ResetGameSingletons() {
     AdsController::ResetForTests();
     OnLineConfig::ResetForTests();
     SDKID::ResetForTests();
+    SDKDebugManager::crashReporterInitialized = nullptr;
     VelkController::ResetForTests();
     GameConfig::ResetInstanceForTests();
     GameConfig::processRunModeSet = false;

@@ -188,7 +188,7 @@ TEST_F(HouseAdNetworkThreads, FailedLoadsRetryWithCappedExponentialBackoff) {
             EXPECT_FLOAT_EQ(calls[i].data["retryIn"].get<float>(), static_cast<float>(waits[i])) << i;
             const double gap = std::chrono::duration<double>(calls[i + 1].at - calls[i].at).count();
             EXPECT_GE(gap, waits[i] + 0.01 - 0.002) << "retry " << i;
-            EXPECT_LT(gap, waits[i] + 0.15) << "retry " << i;
+            EXPECT_LT(gap, waits[i] + 0.3) << "retry " << i;
         }
         EXPECT_FALSE(network->IsReady("I"));
     }

@@ -105,8 +105,10 @@ struct HouseAdNetwork::Core : std::enable_shared_from_this<Core> {
                 wake.wait(lock);
                 continue;
             }
-            if (tasks.top().due > Clock::now()) {
-                wake.wait_until(lock, tasks.top().due);
+            // A copy: the queue may change (or be cleared by Stop) while this waits.
+            const Clock::time_point due = tasks.top().due;
+            if (due > Clock::now()) {
+                wake.wait_until(lock, due);
                 continue;
             }
             std::function<void()> work = std::move(const_cast<Task&>(tasks.top()).work);

@@ -65,3 +65,23 @@ TEST_F(ReleaseAdsFlow, TheResultWheelPaysItsMultipleAfterTheVideo) {
     EXPECT_EQ(analytics->Named("video_success").size(), 1u);
     EXPECT_EQ(analytics->Named("video_success")[0].params["video_name"], "结算翻倍");
 }
+
+TEST_F(ReleaseAdsFlow, CollectingOfflineEarningsTwiceIsPaidAfterTheVideo) {
+    SaveRecord(R"({"gold":0,"currentStage":3,"actorDict":{"13":201}})");
+    SaveOfflineClock(3, 0);
+    engine::StoredSettings::SetFloat("HOUSEADS_LATENCY", 0.0f);
+    engine::StoredSettings::SetFloat("HOUSEADS_VIDEO_SECONDS", 0.5f);
+    engine::StoredSettings::Save();
+    GameConfig::processRunMode = RunMode::Release;
+    GameConfig::processRunModeSet = true;
+    OpenBoard();
+    ASSERT_TRUE(FramesUntil(*harness, [] { return AdsController::adsInstance->IsRewardAdReady(); }));
+    if (!PageOpen("OffLinePage")) {
+        ASSERT_TRUE(harness->Tap("Canvas/ShowInfoPage//offlineBtn")) << harness->LastFailure();
+        harness->Frames(2);
+    }
+    ASSERT_TRUE(PageOpen("OffLinePage"));
+    ASSERT_TRUE(Watch("Canvas/OffLinePage//adBtn", true)) << harness->LastFailure();
+    EXPECT_DOUBLE_EQ(Ud().gold, 2 * 51.0) << "stage 3's bonus of 17 for three hours, twice";
+    EXPECT_EQ(analytics->Named("video_success")[0].params["video_name"], "离线收益");
+}

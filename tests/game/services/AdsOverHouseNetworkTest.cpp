@@ -20,6 +20,10 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/storage/StoredSettings.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "game/GameMain.h"
 #include "game/data/GameConfig.h"
 #include "game/framework/Util.h"
@@ -178,6 +182,30 @@ TEST_F(AdsOverHouseNetwork, TheVideoCoversTheGamePaysOnlyWhenWatchedAndTheClockS
         harness->Seconds(0.6);
         EXPECT_FALSE(host::HostActivity::currentActivity().isPlayingAd());
     }
+}
+
+TEST_F(AdsOverHouseNetwork, ThePageTakesEveryInputWhileItIsUp) {
+    // A button of the game's pages, on a canvas above every page.
+    engine::GameObject* pages = engine::GameObject::Create("Canvas", *scene);
+    pages->AddComponent<engine::ui::Canvas>()->sortingOrder = 5000;
+    pages->AddComponent<engine::ui::RectTransform>();
+    engine::GameObject* object = engine::GameObject::Create("gameBtn", pages);
+    object->AddComponent<engine::ui::RectTransform>()->Set({0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    object->AddComponent<engine::ui::Image>();
+    int pressed = 0;
+    object->AddComponent<engine::ui::Button>()->onClick.AddListener([&] { ++pressed; });
+    LaunchWith(QuickHouseAds());
+    ASSERT_TRUE(Until([&] { return Adapter().IsInsertAdReady(); }));
+    AdsController::lastAdOverTime = -100.0f;
+    AdsController::PlayInsertAd("GameOverInsert");
+    ASSERT_TRUE(Until([&] { return Page() != nullptr; }));
+    harness->Tap("Canvas/gameBtn");
+    EXPECT_EQ(pressed, 0) << "the tap landed on the advertisement";
+    harness->Seconds(3.1);
+    ASSERT_TRUE(harness->Tap("HouseAdPage/closeBtn")) << harness->LastFailure();
+    harness->Frames(2);
+    ASSERT_TRUE(harness->Tap("Canvas/gameBtn")) << harness->LastFailure();
+    EXPECT_EQ(pressed, 1);
 }
 
 TEST_F(AdsOverHouseNetwork, AnInterstitialOffersItsCloseAfterThreeSeconds) {

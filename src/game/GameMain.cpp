@@ -21,11 +21,11 @@
 #include "game/data/StartupComponents.h"
 #include "game/framework/AlwaysAdHere.h"
 #include "game/framework/DebugNode.h"
-#include "game/services/SDKDebugManager.h"
 #include "game/framework/FrameworkComponents.h"
 #include "game/framework/ResourcesManager.h"
 #include "game/pages/FakeBanner.h"
 #include "game/pages/HandBookCell.h"
+#include "game/services/SDKDebugManager.h"
 #include "host/HostEnvironment.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include "engine/core/Log.h"
 
-void AdsPlatformBase::InitAdId(const std::string& reward, const std::string& insert, const std::string& banner,
-                               const std::string& splash) {
+void AdsPlatformBase::InitAdId(const std::string& reward, const std::string& insert,
+                               const std::string& banner, const std::string& splash) {
     rewardId = reward;
     insertId = insert;
     bannerId = banner;

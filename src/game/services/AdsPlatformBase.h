@@ -24,8 +24,8 @@ class AdsPlatformBase {
     // The banner is wanted: show it whenever it (re)loads.
     bool isAutoShowBanner = false;
 
-    virtual void InitAdId(const std::string& rewardId, const std::string& insertId, const std::string& bannerId,
-                          const std::string& spId);
+    virtual void InitAdId(const std::string& rewardId, const std::string& insertId,
+                          const std::string& bannerId, const std::string& spId);
     virtual void InitRewardAd() {}
     virtual bool IsRewardAdReady() { return false; }
     virtual void PlayRewardAd(std::function<void(bool haveReward)> callBack, const std::string& sceneId);

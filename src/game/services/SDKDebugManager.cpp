@@ -156,11 +156,11 @@ SDKDebugManager::SDKDebugManager(const SDKDebugManager& other)
       closeBtn(other.closeBtn) {}
 
 void SDKDebugManager::RemapRefs(const engine::CloneMap& map) {
-    for (auto* text : {&crashReporterStateText, &afStateText, &analyticsSdkStateText, &velkStateText, &tpStateText,
-                       &rewardAdStateText, &insertAdStateText, &bannerStateText})
+    for (auto* text : {&crashReporterStateText, &afStateText, &analyticsSdkStateText, &velkStateText,
+                       &tpStateText, &rewardAdStateText, &insertAdStateText, &bannerStateText})
         *text = map.Remap(*text);
-    for (auto* button : {&shortVibrateBtn, &midVibrateBtn, &longVibrateBtn, &insertAdBtn, &rewardAdBtn, &networkBtn,
-                         &closeBtn})
+    for (auto* button : {&shortVibrateBtn, &midVibrateBtn, &longVibrateBtn, &insertAdBtn, &rewardAdBtn,
+                         &networkBtn, &closeBtn})
         *button = map.Remap(*button);
 }
 
@@ -190,7 +190,8 @@ void SDKDebugManager::Start() {
     DebugDeviceInfos();
 }
 
-void SDKDebugManager::Connect(const engine::Ref<engine::ui::Button>& button, void (SDKDebugManager::*action)()) {
+void SDKDebugManager::Connect(const engine::Ref<engine::ui::Button>& button,
+                              void (SDKDebugManager::*action)()) {
     if (!button) return;
     engine::Ref<SDKDebugManager> self(this);
     button->onClick.AddListener([self, action] {
@@ -240,7 +241,8 @@ void SDKDebugManager::SetTextState(engine::ui::Text* comp, bool state) {
     if (comp == nullptr) return;
     const char* text = state ? "成功" : "失败";
     if (comp->text() != text) comp->SetText(text);
-    comp->SetColor(state ? engine::Vector4(0.12f, 0.65f, 0.05f, 1.0f) : engine::Vector4(0.65f, 0.05f, 0.07f, 1.0f));
+    comp->SetColor(state ? engine::Vector4(0.12f, 0.65f, 0.05f, 1.0f)
+                         : engine::Vector4(0.65f, 0.05f, 0.07f, 1.0f));
 }
 
 void SDKDebugManager::OnClickPlayShortVibrateButton() {

@@ -77,8 +77,8 @@ std::tm LocalNow() {
 
 std::string LocalText(const std::tm& t) {
     char text[80];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
-                  t.tm_hour, t.tm_min, t.tm_sec);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1,
+                  t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
     return text;
 }
 
@@ -101,7 +101,8 @@ bool SDKLocalData::IsTodayFirstLaunch() {
     int storedYear = 0, storedMonth = 0, storedDay = 0;
     bool firstToday = true;  // no readable day stored: the last launch counts as yesterday
     if (ReadDay(stored, storedYear, storedMonth, storedDay)) {
-        firstToday = storedYear < now.tm_year + 1900 || storedMonth < now.tm_mon + 1 || storedDay < now.tm_mday;
+        firstToday =
+            storedYear < now.tm_year + 1900 || storedMonth < now.tm_mon + 1 || storedDay < now.tm_mday;
     } else if (engine::StoredSettings::HasKey(kLastDayKey)) {
         engine::Log::Warning("SDKLocalData: lastDay \"" + stored + "\" is not a date; counted as yesterday");
     }

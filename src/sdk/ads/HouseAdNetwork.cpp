@@ -159,8 +159,10 @@ struct HouseAdNetwork::Core : std::enable_shared_from_this<Core> {
         ++unit.served;
         char ecpm[32];
         std::snprintf(ecpm, sizeof ecpm, "%.2f", 2.0 + 18.0 * ecpmDraw);
-        unit.info = AdDictionary{{"adunit_id", id},         {"adsource_name", "HouseAds"},
-                                 {"ad_type", AdKindName(unit.kind)}, {"ecpm", ecpm},
+        unit.info = AdDictionary{{"adunit_id", id},
+                                 {"adsource_name", "HouseAds"},
+                                 {"ad_type", AdKindName(unit.kind)},
+                                 {"ecpm", ecpm},
                                  {"ad_id", id + "#" + std::to_string(unit.served)}};
         AdDictionary info = unit.info;
         lock.unlock();
@@ -186,7 +188,8 @@ struct HouseAdNetwork::Core : std::enable_shared_from_this<Core> {
             // The advertisement is spent: load the next one.
             StartLoadLocked(unit);
             lock.unlock();
-            if (handlers.showFailed) handlers.showFailed(unit.id, info, Error(-2, "the advertisement failed to play"));
+            if (handlers.showFailed)
+                handlers.showFailed(unit.id, info, Error(-2, "the advertisement failed to play"));
             return;
         }
         std::weak_ptr<Core> self = weak_from_this();
@@ -233,10 +236,18 @@ HouseAdSession::HouseAdSession(std::weak_ptr<HouseAdNetwork::Core> core, AdKind 
       videoLength(videoSeconds),
       closeDelay(closeAfter) {}
 
-void HouseAdSession::Displayed() { Report(kDisplayed); }
-void HouseAdSession::Clicked() { Report(kClicked); }
-void HouseAdSession::Completed() { Report(kCompleted); }
-void HouseAdSession::Close() { Report(kClosed); }
+void HouseAdSession::Displayed() {
+    Report(kDisplayed);
+}
+void HouseAdSession::Clicked() {
+    Report(kClicked);
+}
+void HouseAdSession::Completed() {
+    Report(kCompleted);
+}
+void HouseAdSession::Close() {
+    Report(kClosed);
+}
 
 bool HouseAdSession::IsOpen() const {
     auto locked = core.lock();
@@ -404,7 +415,8 @@ void HouseAdNetwork::Show(const std::string& adUnit, const std::string& sceneId)
                 if (locked->stopping) return;
                 handlers = locked->callbacks[kind];
             }
-            if (handlers.showFailed) handlers.showFailed(adUnit, AdDictionary::object(), Error(-3, "no advertisement loaded"));
+            if (handlers.showFailed)
+                handlers.showFailed(adUnit, AdDictionary::object(), Error(-3, "no advertisement loaded"));
         });
         return;
     }

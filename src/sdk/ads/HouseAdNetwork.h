@@ -37,7 +37,7 @@ struct AdCallbacks {
 };
 
 struct BannerOptions {
-    float width = 0.0f;   // pixels; 0 is the screen's width
+    float width = 0.0f;    // pixels; 0 is the screen's width
     float height = 50.0f;  // pixels
     std::string position = "bottom";
 };

@@ -66,22 +66,32 @@ GameObject* BuildFighter(GameObject* parent, engine::Ref<GameObject>& blade) {
     const Vector4 skin(0.98f, 0.80f, 0.62f, 1.0f);
     Paint(Centered("shadow", fighter, Vector2(0.0f, -270.0f), Vector2(340.0f, 60.0f)),
           Vector4(0.0f, 0.0f, 0.0f, 0.35f), 30.0f);
-    Paint(Centered("legL", fighter, Vector2(-60.0f, -200.0f), Vector2(80.0f, 130.0f)), Vector4(0.15f, 0.2f, 0.35f, 1), 30);
-    Paint(Centered("legR", fighter, Vector2(60.0f, -200.0f), Vector2(80.0f, 130.0f)), Vector4(0.15f, 0.2f, 0.35f, 1), 30);
+    Paint(Centered("legL", fighter, Vector2(-60.0f, -200.0f), Vector2(80.0f, 130.0f)),
+          Vector4(0.15f, 0.2f, 0.35f, 1), 30);
+    Paint(Centered("legR", fighter, Vector2(60.0f, -200.0f), Vector2(80.0f, 130.0f)),
+          Vector4(0.15f, 0.2f, 0.35f, 1), 30);
     Paint(Centered("body", fighter, Vector2(0.0f, -40.0f), Vector2(260.0f, 260.0f)), armour, 90.0f);
-    Paint(Centered("belt", fighter, Vector2(0.0f, -110.0f), Vector2(262.0f, 36.0f)), Vector4(0.45f, 0.28f, 0.1f, 1), 10);
+    Paint(Centered("belt", fighter, Vector2(0.0f, -110.0f), Vector2(262.0f, 36.0f)),
+          Vector4(0.45f, 0.28f, 0.1f, 1), 10);
     Paint(Centered("head", fighter, Vector2(0.0f, 160.0f), Vector2(180.0f, 180.0f)), skin, 90.0f);
-    Paint(Centered("helmet", fighter, Vector2(0.0f, 215.0f), Vector2(200.0f, 90.0f)), Vector4(0.75f, 0.78f, 0.85f, 1), 45);
-    Paint(Centered("crest", fighter, Vector2(0.0f, 275.0f), Vector2(40.0f, 70.0f)), Vector4(0.95f, 0.25f, 0.2f, 1), 20);
-    Paint(Centered("eyeL", fighter, Vector2(-35.0f, 150.0f), Vector2(24.0f, 30.0f)), Vector4(0.1f, 0.1f, 0.15f, 1), 12);
-    Paint(Centered("eyeR", fighter, Vector2(35.0f, 150.0f), Vector2(24.0f, 30.0f)), Vector4(0.1f, 0.1f, 0.15f, 1), 12);
-    Paint(Centered("shield", fighter, Vector2(-170.0f, -30.0f), Vector2(150.0f, 190.0f)), Vector4(0.85f, 0.65f, 0.15f, 1), 60);
-    Paint(Centered("boss", fighter, Vector2(-170.0f, -30.0f), Vector2(56.0f, 56.0f)), Vector4(0.55f, 0.35f, 0.08f, 1), 28);
+    Paint(Centered("helmet", fighter, Vector2(0.0f, 215.0f), Vector2(200.0f, 90.0f)),
+          Vector4(0.75f, 0.78f, 0.85f, 1), 45);
+    Paint(Centered("crest", fighter, Vector2(0.0f, 275.0f), Vector2(40.0f, 70.0f)),
+          Vector4(0.95f, 0.25f, 0.2f, 1), 20);
+    Paint(Centered("eyeL", fighter, Vector2(-35.0f, 150.0f), Vector2(24.0f, 30.0f)),
+          Vector4(0.1f, 0.1f, 0.15f, 1), 12);
+    Paint(Centered("eyeR", fighter, Vector2(35.0f, 150.0f), Vector2(24.0f, 30.0f)),
+          Vector4(0.1f, 0.1f, 0.15f, 1), 12);
+    Paint(Centered("shield", fighter, Vector2(-170.0f, -30.0f), Vector2(150.0f, 190.0f)),
+          Vector4(0.85f, 0.65f, 0.15f, 1), 60);
+    Paint(Centered("boss", fighter, Vector2(-170.0f, -30.0f), Vector2(56.0f, 56.0f)),
+          Vector4(0.55f, 0.35f, 0.08f, 1), 28);
     // The blade turns about the fist, which is the pivot of its rect.
     GameObject* arm = Box("blade", fighter, Vector2(0.5f), Vector2(0.5f), Vector2(165.0f, -40.0f),
                           Vector2(44.0f, 300.0f), Vector2(0.5f, 0.1f));
     Paint(arm, Vector4(0.88f, 0.9f, 0.95f, 1.0f), 18.0f);
-    Paint(Centered("hilt", arm, Vector2(0.0f, -105.0f), Vector2(110.0f, 30.0f)), Vector4(0.45f, 0.28f, 0.1f, 1), 12);
+    Paint(Centered("hilt", arm, Vector2(0.0f, -105.0f), Vector2(110.0f, 30.0f)),
+          Vector4(0.45f, 0.28f, 0.1f, 1), 12);
     blade = engine::Ref<GameObject>(arm);
     return fighter;
 }
@@ -92,7 +102,8 @@ class PagePresenter : public HouseAdPresenter {
     void SetBannerVisible(const std::string& adUnit, bool visible, const BannerOptions& options) override {
         engine::Ref<GameObject>& banner = banners[adUnit];
         if (visible && !banner) {
-            if (HouseBannerView* view = HouseBannerView::Open(options)) banner = engine::Ref<GameObject>(view->gameObject());
+            if (HouseBannerView* view = HouseBannerView::Open(options))
+                banner = engine::Ref<GameObject>(view->gameObject());
         } else if (!visible && banner) {
             engine::Object::Destroy(banner.Get());
             banner = {};
@@ -135,7 +146,8 @@ HouseAdView* HouseAdView::Open(std::shared_ptr<HouseAdSession> session) {
                Vector4(0.22f, 0.72f, 0.28f, 1.0f), "PLAY FREE")
         ->onClick.AddListener([promoButton] { promoButton->onClick.Invoke(); });
 
-    Label(Box("adTag", root, Vector2(0.0f, 1.0f), Vector2(0.0f, 1.0f), Vector2(140.0f, -190.0f), Vector2(120.0f, 56.0f)),
+    Label(Box("adTag", root, Vector2(0.0f, 1.0f), Vector2(0.0f, 1.0f), Vector2(140.0f, -190.0f),
+              Vector2(120.0f, 56.0f)),
           "Ad", 40.0f, Vector4(1.0f, 1.0f, 1.0f, 0.7f));
     GameObject* countdown = Box("countdownText", root, Vector2(0.5f, 1.0f), Vector2(0.5f, 1.0f),
                                 Vector2(0.0f, -90.0f), Vector2(600.0f, 80.0f));
@@ -200,7 +212,9 @@ void HouseAdView::Update(float) {
         const float bob = std::sin(elapsed * 4.0f) * 18.0f;
         fighter->transform().SetLocalPosition(engine::Vector3(0.0f, 120.0f + bob, 0.0f));
     }
-    if (blade) blade->transform().SetLocalEulerAngles(engine::Vector3(0.0f, 0.0f, -20.0f + 40.0f * std::sin(elapsed * 6.0f)));
+    if (blade)
+        blade->transform().SetLocalEulerAngles(
+            engine::Vector3(0.0f, 0.0f, -20.0f + 40.0f * std::sin(elapsed * 6.0f)));
     Refresh();
 }
 
@@ -215,7 +229,8 @@ void HouseAdView::Refresh() {
     if (countdownText) {
         const int seconds = static_cast<int>(std::ceil(left));
         if (rewarded)
-            countdownText->SetText(canClose ? "Reward earned" : "Reward in " + std::to_string(seconds) + " s");
+            countdownText->SetText(canClose ? "Reward earned"
+                                            : "Reward in " + std::to_string(seconds) + " s");
         else
             countdownText->SetText(canClose ? "" : std::to_string(seconds));
     }
@@ -240,14 +255,15 @@ HouseBannerView* HouseBannerView::Open(const BannerOptions& options) {
     GameObject* root = ScreenCanvas("HouseBanner", kHouseBannerSortingOrder);
     auto* view = root->AddComponent<HouseBannerView>();
     view->options = options;
-    GameObject* strip = Box("strip", root, Vector2(0.0f), Vector2(1.0f, 0.0f), Vector2(0.0f), Vector2(0.0f, 150.0f),
-                            Vector2(0.5f, 0.0f));
+    GameObject* strip = Box("strip", root, Vector2(0.0f), Vector2(1.0f, 0.0f), Vector2(0.0f),
+                            Vector2(0.0f, 150.0f), Vector2(0.5f, 0.0f));
     Paint(strip, Vector4(0.10f, 0.10f, 0.14f, 0.95f), 0.0f, true);
     Paint(Box("accent", strip, Vector2(0.0f), Vector2(0.0f, 1.0f), Vector2(0.0f), Vector2(16.0f, 0.0f),
               Vector2(0.0f, 0.5f)),
           Vector4(1.0f, 0.86f, 0.25f, 1.0f));
-    auto* label = Label(Box("label", strip, Vector2(0.0f), Vector2(1.0f), Vector2(0.0f), Vector2(-40.0f, 0.0f)),
-                        "MUSTER  -  merge fighters, win battles", 60.0f, Vector4(1.0f, 1.0f, 1.0f, 0.85f));
+    auto* label =
+        Label(Box("label", strip, Vector2(0.0f), Vector2(1.0f), Vector2(0.0f), Vector2(-40.0f, 0.0f)),
+              "MUSTER  -  merge fighters, win battles", 60.0f, Vector4(1.0f, 1.0f, 1.0f, 0.85f));
     label->SetWrap(false);
     view->strip = engine::Ref<GameObject>(strip);
     view->label = engine::Ref<ui::Text>(label);
@@ -261,8 +277,9 @@ void HouseBannerView::LateUpdate(float) {
     auto* rect = strip->GetComponent<ui::RectTransform>();
     const float width = options.width > 0.0f ? options.width / canvas->scaleFactor() : 0.0f;
     const float height = options.height / canvas->scaleFactor();
-    rect->Set(Vector2(options.width > 0.0f ? 0.5f : 0.0f, 0.0f), Vector2(options.width > 0.0f ? 0.5f : 1.0f, 0.0f),
-              Vector2(0.5f, 0.0f), Vector2(0.0f), Vector2(width, height));
+    rect->Set(Vector2(options.width > 0.0f ? 0.5f : 0.0f, 0.0f),
+              Vector2(options.width > 0.0f ? 0.5f : 1.0f, 0.0f), Vector2(0.5f, 0.0f), Vector2(0.0f),
+              Vector2(width, height));
     if (label && label->fontSize() != height * 0.45f) label->SetFontSize(height * 0.45f);
 }
 

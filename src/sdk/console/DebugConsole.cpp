@@ -5,8 +5,8 @@
 
 #include "engine/assets/Assets.h"
 #include "engine/core/ComponentRegistry.h"
-#include "engine/core/Prefab.h"
 #include "engine/core/Log.h"
+#include "engine/core/Prefab.h"
 #include "engine/core/PrefabLink.h"
 #include "engine/core/SceneManager.h"
 

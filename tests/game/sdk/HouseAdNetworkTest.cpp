@@ -37,7 +37,9 @@ class Recorder {
 
     AdCallbacks For(const std::string& prefix) {
         AdCallbacks c;
-        c.loaded = [this, prefix](const std::string& u, const AdDictionary& d) { Add(prefix + "loaded", u, d); };
+        c.loaded = [this, prefix](const std::string& u, const AdDictionary& d) {
+            Add(prefix + "loaded", u, d);
+        };
         c.loadFailed = [this, prefix](const std::string& u, const AdDictionary& e) {
             Add(prefix + "loadFailed", u, e);
         };
@@ -47,9 +49,15 @@ class Recorder {
         c.showFailed = [this, prefix](const std::string& u, const AdDictionary&, const AdDictionary& e) {
             Add(prefix + "showFailed", u, e);
         };
-        c.clicked = [this, prefix](const std::string& u, const AdDictionary& d) { Add(prefix + "clicked", u, d); };
-        c.reward = [this, prefix](const std::string& u, const AdDictionary& d) { Add(prefix + "reward", u, d); };
-        c.closed = [this, prefix](const std::string& u, const AdDictionary& d) { Add(prefix + "closed", u, d); };
+        c.clicked = [this, prefix](const std::string& u, const AdDictionary& d) {
+            Add(prefix + "clicked", u, d);
+        };
+        c.reward = [this, prefix](const std::string& u, const AdDictionary& d) {
+            Add(prefix + "reward", u, d);
+        };
+        c.closed = [this, prefix](const std::string& u, const AdDictionary& d) {
+            Add(prefix + "closed", u, d);
+        };
         return c;
     }
     void Add(std::string what, const std::string& unit, const AdDictionary& data) {
@@ -168,7 +176,8 @@ TEST_F(HouseAdNetworkThreads, FailedLoadsRetryWithCappedExponentialBackoff) {
         float loadFail;
         const char* error;
     };
-    for (const Case& c : {Case{"no fill", 0.0f, 0.0f, "no fill"}, Case{"network error", 1.0f, 1.0f, "network error"}}) {
+    for (const Case& c :
+         {Case{"no fill", 0.0f, 0.0f, "no fill"}, Case{"network error", 1.0f, 1.0f, "network error"}}) {
         SCOPED_TRACE(c.name);
         recorder.Clear();
         HouseAdConfig config = Fast();
@@ -216,7 +225,7 @@ TEST_F(HouseAdNetworkThreads, AShownVideoPaysBeforeItClosesAndTheUnitLoadsAFresh
     session->Completed();  // after the close: nothing
     ASSERT_TRUE(PumpUntil([&] { return recorder.Count("r.loaded") == 2; }));
     EXPECT_EQ(recorder.Names(), (std::vector<std::string>{"r.loaded", "r.impression", "global", "r.clicked",
-                                                         "r.reward", "r.closed", "r.loaded"}));
+                                                          "r.reward", "r.closed", "r.loaded"}));
     for (const auto& call : recorder.Calls()) EXPECT_NE(call.thread, std::this_thread::get_id()) << call.what;
     auto global = recorder.Calls()[2].data;
     EXPECT_EQ(global["tpAdUnitId"], "R");
@@ -236,7 +245,8 @@ TEST_F(HouseAdNetworkThreads, AClosedInterstitialNeverRewardsAndASkippedVideoNei
         if (s->kind() == AdKind::Interstitial) s->Completed();  // an interstitial has nothing to pay
         s->Close();
     }
-    ASSERT_TRUE(PumpUntil([&] { return recorder.Count("r.closed") == 1 && recorder.Count("i.closed") == 1; }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return recorder.Count("r.closed") == 1 && recorder.Count("i.closed") == 1; }));
     EXPECT_EQ(recorder.Count("r.reward"), 0);
     EXPECT_EQ(recorder.Count("i.reward"), 0);
 }
@@ -252,7 +262,8 @@ TEST_F(HouseAdNetworkThreads, ShowsFailWhenNothingIsLoadedOrTheDrawSaysSoAndTheU
     network->Load(AdKind::Rewarded, "R");
     ASSERT_TRUE(PumpUntil([&] { return network->IsReady("R"); }));
     network->Show("R", "");
-    ASSERT_TRUE(PumpUntil([&] { return recorder.Count("r.showFailed") == 2 && recorder.Count("r.loaded") == 2; }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return recorder.Count("r.showFailed") == 2 && recorder.Count("r.loaded") == 2; }));
     EXPECT_TRUE(presenter->sessions.empty()) << "a failed show puts nothing on screen";
     EXPECT_EQ(recorder.Calls()[2].data["errorMsg"], "the advertisement failed to play");
 }
@@ -274,7 +285,8 @@ TEST_F(HouseAdNetworkThreads, ASeedRepeatsEveryDraw) {
             if (!PumpUntil([&] { return recorder.Calls().size() > seen.size(); })) break;
             auto calls = recorder.Calls();
             for (size_t i = seen.size(); i < calls.size(); ++i) {
-                seen.push_back(calls[i].what + (calls[i].what == "r.loaded" ? calls[i].data["ecpm"].get<std::string>() : ""));
+                seen.push_back(calls[i].what +
+                               (calls[i].what == "r.loaded" ? calls[i].data["ecpm"].get<std::string>() : ""));
                 if (calls[i].what == "r.loaded") {
                     network->Show("R", "");
                     PumpUntil([&] { return !presenter->sessions.empty(); });

@@ -55,8 +55,8 @@ TEST(HouseAdPageRenderCheck, ThePageCoversTheGameAndTheBannerIsAStripAtTheBottom
     sdk::ads::BannerOptions banner;
     sdk::ads::HouseBannerView::Open(banner);
     auto session = std::make_shared<sdk::ads::HouseAdSession>(std::weak_ptr<sdk::ads::HouseAdNetwork::Core>(),
-                                                              AdKind::Rewarded, "R", nlohmann::json::object(), 15.0f,
-                                                              3.0f);
+                                                              AdKind::Rewarded, "R", nlohmann::json::object(),
+                                                              15.0f, 3.0f);
     sdk::ads::HouseAdView* view = sdk::ads::HouseAdView::Open(session);
     ASSERT_NE(view, nullptr);
     game.Seconds(0.5);

@@ -172,12 +172,14 @@ TEST_F(AdsOverHouseNetwork, TheVideoCoversTheGamePaysOnlyWhenWatchedAndTheClockS
             ASSERT_TRUE(harness->Tap("HouseAdPage/skipBtn")) << harness->LastFailure();
         }
         EXPECT_FLOAT_EQ(engine::Time::time(), gameTime) << "the game clock stood still under the page";
-        ASSERT_TRUE(Until([&] { return NamesFrom(first).size() >= 3 && NamesFrom(first).back() == "video_fail"; }));
+        ASSERT_TRUE(
+            Until([&] { return NamesFrom(first).size() >= 3 && NamesFrom(first).back() == "video_fail"; }));
         EXPECT_EQ(Page(), nullptr);
         EXPECT_TRUE(engine::Runtime::HasFocus());
         EXPECT_EQ(paid, c.watch ? 1 : 0);
-        EXPECT_EQ(NamesFrom(first), c.watch ? (Names{"video_click", "video_play", "video_success", "video_fail"})
-                                            : (Names{"video_click", "video_play", "video_fail"}));
+        EXPECT_EQ(NamesFrom(first), c.watch
+                                        ? (Names{"video_click", "video_play", "video_success", "video_fail"})
+                                        : (Names{"video_click", "video_play", "video_fail"}));
         EXPECT_EQ(SDKLocalData::RewardAdShowedCount(), c.watch ? 1 : 0);
         harness->Seconds(0.6);
         EXPECT_FALSE(host::HostActivity::currentActivity().isPlayingAd());
@@ -239,7 +241,8 @@ TEST_F(AdsOverHouseNetwork, AFailedShowClearsTheFlagSoLaterRequestsAreServed) {
     AdsController::PlayRewardAd([&] { ++paid; }, "金币补给");
     EXPECT_TRUE(AdsController::isPlayingRewardAd);
     ASSERT_TRUE(Until([&] { return !AdsController::isPlayingRewardAd; }));
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "视频广告播放失败，adunit:" + Adapter().rewardId + "，error: {"));
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Warning,
+                             "视频广告播放失败，adunit:" + Adapter().rewardId + "，error: {"));
     EXPECT_FALSE(host::HostActivity::currentActivity().isPlayingAd());
     EXPECT_EQ(NamesFrom(0), (Names{"video_click", "video_play"}));
     EXPECT_EQ(paid, 0);
@@ -331,9 +334,11 @@ TEST_F(AdSessionsThreads, AThousandSessionsLeaveNoStuckStateAndPayExactlyWhatWas
                 harness->Frames(std::uniform_int_distribution<int>(0, 4)(random));
                 ASSERT_TRUE(harness->Tap("HouseAdPage/skipBtn")) << harness->LastFailure();
             }
-            ASSERT_TRUE(Until([&] { return !NamesFrom(first).empty() && NamesFrom(first).back() == "video_fail"; }));
-            ASSERT_EQ(NamesFrom(first), watch ? (Names{"video_click", "video_play", "video_success", "video_fail"})
-                                              : (Names{"video_click", "video_play", "video_fail"}));
+            ASSERT_TRUE(
+                Until([&] { return !NamesFrom(first).empty() && NamesFrom(first).back() == "video_fail"; }));
+            ASSERT_EQ(NamesFrom(first),
+                      watch ? (Names{"video_click", "video_play", "video_success", "video_fail"})
+                            : (Names{"video_click", "video_play", "video_fail"}));
             ASSERT_EQ(paid, watch ? 1 : 0);
             paidTotal += paid;
             ASSERT_EQ(SDKLocalData::RewardAdShowedCount(), paidTotal);

@@ -43,7 +43,8 @@ class AdsTpPlatformTest : public ::testing::Test {
     }
     void Start(sdk::ads::HouseAdConfig config = QuickHouseAds()) {
         presenter = std::make_shared<KeptSessions>();
-        adapter = std::make_shared<AdsTpPlatform>(std::make_shared<sdk::ads::HouseAdNetwork>(config, presenter));
+        adapter =
+            std::make_shared<AdsTpPlatform>(std::make_shared<sdk::ads::HouseAdNetwork>(config, presenter));
         adapter->InitAdId("R", "I", "B", "S");
         adapter->InitRewardAd();
         adapter->InitInsertAd();
@@ -161,8 +162,16 @@ TEST_F(AdsTpPlatformTest, EveryImpressionReportsItsRevenueAndKind) {
         std::string adzcode;
     };
     const std::vector<Case> cases = {
-        {"interstitial, decimal eCPM", {{"tpAdUnitId", "I"}, {"ecpm", "12.5"}}, true, 0.0125f, "Interstitial"},
-        {"rewarded, eCPM with trailing letters", {{"tpAdUnitId", "R"}, {"ecpm", "12abc"}}, true, 0.012f, "RewardVideo"},
+        {"interstitial, decimal eCPM",
+         {{"tpAdUnitId", "I"}, {"ecpm", "12.5"}},
+         true,
+         0.0125f,
+         "Interstitial"},
+        {"rewarded, eCPM with trailing letters",
+         {{"tpAdUnitId", "R"}, {"ecpm", "12abc"}},
+         true,
+         0.012f,
+         "RewardVideo"},
         {"banner, numeric eCPM", {{"tpAdUnitId", "B"}, {"ecpm", 3}}, true, 0.003f, "Banner"},
         {"splash", {{"tpAdUnitId", "S"}, {"ecpm", "abc"}}, true, 0.0f, "Splash"},
         {"unknown unit", {{"tpAdUnitId", "other"}, {"ecpm", "1"}}, true, 0.001f, "Null"},
@@ -201,11 +210,22 @@ TEST(AdsTpPlatformNumbers, ObjectToFloatReadsWhatANetworkMaySend) {
         float out;
     };
     const std::vector<Case> cases = {
-        {"12.5", 12.5f},  {"12abc", 12.0f},    {"abc", 0.0f},  {nullptr, 0.0f},      {12.25, 12.25f},
-        {7, 7.0f},        {"-3.5", -3.5f},     {"", 0.0f},     {" 4 ", 4.0f},        {"1e3", 1000.0f},
-        {"inf", 0.0f},    {"nan", 0.0f},       {"1e99", 1.0f},  // out of range whole, its digit prefix "1"
+        {"12.5", 12.5f},
+        {"12abc", 12.0f},
+        {"abc", 0.0f},
+        {nullptr, 0.0f},
+        {12.25, 12.25f},
+        {7, 7.0f},
+        {"-3.5", -3.5f},
+        {"", 0.0f},
+        {" 4 ", 4.0f},
+        {"1e3", 1000.0f},
+        {"inf", 0.0f},
+        {"nan", 0.0f},
+        {"1e99", 1.0f},    // out of range whole, its digit prefix "1"
         {"-12abc", 0.0f},  // a sign is not a digit
-        {"99999999999999999999999999999999999999999", 0.0f}, {true, 0.0f},
+        {"99999999999999999999999999999999999999999", 0.0f},
+        {true, 0.0f},
     };
     for (const Case& c : cases) EXPECT_FLOAT_EQ(AdsTpPlatform::ObjectToFloat(c.in), c.out) << c.in.dump();
 }

@@ -80,9 +80,10 @@ TEST_F(SDKDebugManagerTest, EachLabelTurnsGreenWhenItsSdkReportsAndTheAdKindsLig
     bool crashReady = false;
     SDKDebugManager::crashReporterInitialized = [&] { return crashReady; };
     SDKDebugManager& panel = Open();
-    const std::vector<const char*> fields = {"crashReporterStateText", "afStateText",      "analyticsSdkStateText",
-                                             "velkStateText",          "tpStateText",      "rewardAdStateText",
-                                             "insertAdStateText",      "bannerStateText"};
+    const std::vector<const char*> fields = {
+        "crashReporterStateText", "afStateText",    "analyticsSdkStateText",
+        "velkStateText",          "tpStateText",    "rewardAdStateText",
+        "insertAdStateText",      "bannerStateText"};
     auto states = [&] {
         std::string out;
         for (const char* f : fields) out += Label(f) == "成功" ? '1' : Label(f) == "失败" ? '0' : '?';
@@ -123,9 +124,9 @@ TEST_F(SDKDebugManagerTest, AUnitLoadedBeforeThePanelOpenedShowsAsLoaded) {
 TEST_F(SDKDebugManagerTest, TheDeviceLinesAreLoggedInTheirOrderWhenThePanelStarts) {
     engine::LogCapture log;
     Open();
-    const std::vector<std::string> prefixes = {"设备ID：",       "设备制造商：", "设备品牌：",     "设备处理器：",
-                                               "设备型号：",     "国家：",       "是否是平板：",   "当前网络类型：",
-                                               "服务提供商：",   "设备内存：",   "项目发行渠道：", "系统语言："};
+    const std::vector<std::string> prefixes = {
+        "设备ID：",     "设备制造商：",   "设备品牌：",   "设备处理器：", "设备型号：",     "国家：",
+        "是否是平板：", "当前网络类型：", "服务提供商：", "设备内存：",   "项目发行渠道：", "系统语言："};
     std::vector<std::string> lines;
     for (const auto& r : log.Records())
         for (const auto& p : prefixes)
@@ -141,7 +142,8 @@ TEST_F(SDKDebugManagerTest, TheTestButtonsGoThroughTheNormalPolicy) {
     host::HostEnvironment::SetVibrationHook([&](int64_t ms) { felt.push_back(ms); });
     GameConfig::processRunMode = RunMode::Release;
     GameConfig::processRunModeSet = true;
-    engine::GameObject::Create("GameConfig", *engine::SceneManager::GetActiveScene())->AddComponent<GameConfig>();
+    engine::GameObject::Create("GameConfig", *engine::SceneManager::GetActiveScene())
+        ->AddComponent<GameConfig>();
     AdsController::adsInstance.reset();
     AdsController::Init(std::make_shared<NeverReady>());
     Open();

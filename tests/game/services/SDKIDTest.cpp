@@ -33,7 +33,8 @@ TEST(SDKIDTest, InitIDsCopiesTheAndroidOverseasSetAndEveryIdHasItsShape) {
         {"TpSpId", SDKID::TpSpId, "[0-9A-F]{32}"},
         {"TpAdmobAppID", SDKID::TpAdmobAppID, "ca-app-pub-[0-9]{16}~[0-9]{10}"},
     };
-    for (const Shape& s : shapes) EXPECT_TRUE(std::regex_match(s.value, std::regex(s.pattern))) << s.name << " " << s.value;
+    for (const Shape& s : shapes)
+        EXPECT_TRUE(std::regex_match(s.value, std::regex(s.pattern))) << s.name << " " << s.value;
     EXPECT_EQ(SDKID::TpAdmobAppID.size(), 38u);
     // The four ad units are told apart by their ids.
     EXPECT_NE(SDKID::TpRewardVideoId, SDKID::TpInsertId);

@@ -107,7 +107,8 @@ TEST_F(SDKLocalDataTest, TheFirstLaunchOfALocalDayIsToldOnce) {
             EXPECT_EQ(engine::StoredSettings::GetString(SDKLocalData::kLastDayKey), "2026-06-15 12:00:00");
             EXPECT_FALSE(SDKLocalData::IsTodayFirstLaunch()) << "the second call of the day";
         } else {
-            EXPECT_EQ(engine::StoredSettings::GetString(SDKLocalData::kLastDayKey), c.stored) << "nothing stored";
+            EXPECT_EQ(engine::StoredSettings::GetString(SDKLocalData::kLastDayKey), c.stored)
+                << "nothing stored";
         }
     }
 }

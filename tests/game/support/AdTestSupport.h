@@ -38,7 +38,8 @@ inline sdk::ads::HouseAdConfig QuickHouseAds() {
 
 // Runs frames until `done` holds, giving the network's thread real time between them; false when it
 // still does not hold after `seconds` of real time.
-inline bool FramesUntil(harness::GameHarness& harness, const std::function<bool()>& done, double seconds = 5.0) {
+inline bool FramesUntil(harness::GameHarness& harness, const std::function<bool()>& done,
+                        double seconds = 5.0) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (std::chrono::steady_clock::now() < end) {
         harness.Frames(1);

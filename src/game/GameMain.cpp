@@ -25,6 +25,7 @@
 #include "game/framework/ResourcesManager.h"
 #include "game/pages/FakeBanner.h"
 #include "game/pages/HandBookCell.h"
+#include "game/services/SDKDebugManager.h"
 #include "host/HostEnvironment.h"
 
 namespace {
@@ -45,6 +46,7 @@ void RegisterGameComponents() {
     InstallFrameworkLoaders();
     RegisterAlwaysAdHere();
     DebugNode::RegisterComponent();
+    SDKDebugManager::RegisterComponent();
     RegisterSidePageComponents();
     RegisterBattleComponents();
     RegisterStartupComponents();

@@ -13,6 +13,7 @@
 #include "engine/core/PrefabLink.h"
 #include "engine/core/SceneManager.h"
 #include "engine/ui/RectTransform.h"
+#include "sdk/console/DebugConsole.h"
 
 using engine::GameObject;
 using engine::Log;
@@ -79,6 +80,7 @@ void DebugNode::RegisterComponent() {
             ReadLink(f, "btnClose", c, node.btnClose);
             ReadLink(f, "btnLock", c, node.btnLock);
             ReadLink(f, "copyBtn", c, node.copyBtn);
+            ReadLink(f, "sdkBtn", c, node.sdkBtn);
             ReadLink(f, "bg", c, node.bg);
             ReadLink(f, "sr", c, node.sr);
             ReadLink(f, "strGo", c, node.strGo);
@@ -120,6 +122,7 @@ DebugNode::DebugNode(const DebugNode& other)
       btnClose(other.btnClose),
       btnLock(other.btnLock),
       copyBtn(other.copyBtn),
+      sdkBtn(other.sdkBtn),
       bg(other.bg),
       sr(other.sr),
       strGo(other.strGo),
@@ -134,6 +137,7 @@ void DebugNode::RemapRefs(const engine::CloneMap& map) {
     btnClose = map.Remap(btnClose);
     btnLock = map.Remap(btnLock);
     copyBtn = map.Remap(copyBtn);
+    sdkBtn = map.Remap(sdkBtn);
     bg = map.Remap(bg);
     sr = map.Remap(sr);
     strGo = map.Remap(strGo);
@@ -200,6 +204,7 @@ void DebugNode::ConnectButtons() {
     connect(btnAClear, [this] { OnClearClicked(); });
     connect(copyBtn, [this] { OnCopyClicked(); });
     connect(btnLock, [this] { isLock = !isLock; });
+    connect(sdkBtn, [] { sdk::DebugConsole::OpenSDKPanel(); });
     connect(btnClose, [this] {
         GameObject* panel = gameObject()->parent() != nullptr ? gameObject()->parent() : gameObject();
         Destroy(panel);
@@ -229,6 +234,7 @@ void DebugNode::refreshUI() {
     show(btnAClear, isShowAll);
     show(btnLock, isShowAll);
     show(copyBtn, isShowAll);
+    show(sdkBtn, isShowAll);
     show(btnClose, !isShowAll);
 }
 

@@ -51,6 +51,7 @@ class DebugNode : public engine::Component, public engine::IDragHandler {
     engine::Ref<engine::ui::Button> btnClose;   // closes the panel
     engine::Ref<engine::ui::Button> btnLock;    // toggles auto-scrolling
     engine::Ref<engine::ui::Button> copyBtn;    // toggles copy mode
+    engine::Ref<engine::ui::Button> sdkBtn;     // opens the SDK diagnostics panel
     engine::Ref<engine::GameObject> bg;
     engine::Ref<engine::ui::ScrollRect> sr;
     engine::Ref<engine::GameObject> strGo;  // the row template: a text label that is also a button

@@ -9,6 +9,7 @@
 #include "game/data/GameConfig.h"
 #include "game/framework/Timer.h"
 #include "game/framework/Util.h"
+#include "game/services/AdsTpPlatform.h"
 #include "game/services/AnalyticsController.h"
 #include "game/services/OnLineConfig.h"
 #include "game/services/SDKID.h"
@@ -23,8 +24,20 @@ bool AdsController::NoAds() {
     return skipAd || !GameConfig::HaveAd();
 }
 
+void AdsController::Init() {
+    // Without advertisements no network is started at all: no thread, no loads.
+    std::shared_ptr<AdsPlatformBase> adapter;
+    if (GameConfig::HaveAd() && !adsInstance) adapter = std::make_shared<AdsTpPlatform>();
+    Init(std::move(adapter));
+}
+
+engine::MainThreadDispatcher& AdsController::MainThread() {
+    // Before Init (the no-advertisement path) the dispatcher is the same one Init would capture.
+    return mainThreadSyncContext != nullptr ? *mainThreadSyncContext : engine::MainThreadDispatcher::Get();
+}
+
 void AdsController::Init(std::shared_ptr<AdsPlatformBase> adapter) {
-    mainThreadSyncContext = true;
+    mainThreadSyncContext = &engine::MainThreadDispatcher::Get();
     skipAd = false;
     InitAds(std::move(adapter));
     lastAdOverTime = Now();
@@ -62,9 +75,8 @@ void AdsController::PlayRewardAd(std::function<void()> callBack, const std::stri
 }
 
 void AdsController::OnCloseRewardAd(bool haveReward) {
-    // The main-thread dispatcher also serves the no-advertisement path before Init: the reward is paid
-    // on the next main-thread turn either way.
-    engine::MainThreadDispatcher::Get().Post([haveReward] {
+    // Paid on the next main-thread turn, whichever thread the close came from.
+    MainThread().Post([haveReward] {
         Timer::SetTimeout(0.5f, Action<>(+[] { SetIsPlayingRewardAd(false); }));
         lastRequestRewardAdTime = 0.0f;
         lastAdOverTime = Now();
@@ -98,12 +110,26 @@ void AdsController::PlayInsertAd(const std::string& source) {
 }
 
 void AdsController::OnCloseInsertAd() {
-    engine::MainThreadDispatcher::Get().Post([] {
+    MainThread().Post([] {
         Timer::SetTimeout(0.5f, Action<>(+[] { SetIsPlayingInsertAd(false); }));
         lastAdOverTime = Now();
         engine::Log::Info("vok lastAdOverTime " + std::to_string(lastAdOverTime));
         Util::isRewardAdOver = false;
         SDKLocalData::SetIntsertAdShowedCount(SDKLocalData::IntsertAdShowedCount() + 1);
+    });
+}
+
+void AdsController::OnRewardAdShowFailed() {
+    MainThread().Post([] {
+        engine::Log::Warning("vok the rewarded video failed to show; nothing is paid");
+        SetIsPlayingRewardAd(false);
+    });
+}
+
+void AdsController::OnInsertAdShowFailed() {
+    MainThread().Post([] {
+        engine::Log::Warning("vok the interstitial failed to show");
+        SetIsPlayingInsertAd(false);
     });
 }
 
@@ -160,7 +186,7 @@ void AdsController::ResetForTests() {
     isPlayingRewardAd = false;
     lastRequestRewardAdTime = 0.0f;
     lastAdOverTime = 0.0f;
-    mainThreadSyncContext = false;
+    mainThreadSyncContext = nullptr;
     rewardAdCallback = nullptr;
     rewardAdSource.clear();
 }

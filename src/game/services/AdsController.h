@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/Dispatcher.h"
 #include "game/framework/Action.h"
 #include "game/services/AdsPlatformBase.h"
 
@@ -21,12 +22,15 @@ class AdsController {
     static inline bool isPlayingRewardAd = false;
     static inline float lastRequestRewardAdTime = 0.0f;
     static inline float lastAdOverTime = 0.0f;
-    static inline bool mainThreadSyncContext =
-        false;  // captured by Init: close work is posted to the main thread
+    // The main thread's dispatcher, captured by Init: close work is posted to it.
+    static inline engine::MainThreadDispatcher* mainThreadSyncContext = nullptr;
     static inline std::function<void()> rewardAdCallback;
     static inline std::string rewardAdSource;
 
-    // Starts the ad layer with `adapter` (the services start-up passes the network's adapter).
+    // Starts the ad layer: in a run with advertisements (GameConfig.haveAd) over the house ad network
+    // through AdsTpPlatform, otherwise without an adapter (rewards granted at once). Once, at start-up.
+    static void Init();
+    // The same over a given adapter (tests, other networks).
     static void Init(std::shared_ptr<AdsPlatformBase> adapter);
     static void InitAds(std::shared_ptr<AdsPlatformBase> adsCommon);
 
@@ -35,6 +39,10 @@ class AdsController {
     static void OnCloseRewardAd(bool haveReward);
     static void PlayInsertAd(const std::string& source);
     static void OnCloseInsertAd();
+    // The adapter's word that a show failed and no close will come: the advertisement's flag is
+    // cleared (and the host told) on the next main-thread turn, so later requests are served.
+    static void OnRewardAdShowFailed();
+    static void OnInsertAdShowFailed();
     static bool CheckCanPlayInsertAd();
     static float GetInsertAdInterval();
 
@@ -51,5 +59,6 @@ class AdsController {
 
   private:
     static bool NoAds();
+    static engine::MainThreadDispatcher& MainThread();
     static float Now();
 };

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/storage/StoredSettings.h"
 #include "game/framework/EventCenter.h"
@@ -33,8 +34,6 @@ void SDKLocalData::SetIntsertAdShowedCount(int32_t value) {
     engine::StoredSettings::SetInt("IntsertAdShowedCount", value);
     EventCenter::Broadcast(AdsEvent::广告次数变化);
 }
-
-// ---- the analytics controller's counters ----
 
 int32_t SDKLocalData::OnLineTime() {
     return engine::StoredSettings::GetInt("OnLineTime", 0);
@@ -67,22 +66,48 @@ void SDKLocalData::SetCurrentVersionLaunchCount(int32_t value) {
     engine::StoredSettings::SetInt("CurrentVersionLaunchCount", value);
 }
 
-bool SDKLocalData::IsTodayFirstLaunch() {
+namespace {
+
+std::tm LocalNow() {
     const std::time_t now = static_cast<std::time_t>(engine::WallClock::NowUnixSeconds());
-    std::tm today{};
-    localtime_r(&now, &today);
-    int y = 0, m = 0, d = 0, hh = 0, mm = 0, ss = 0;
-    const std::string stored = engine::StoredSettings::GetString("lastDay", "");
-    bool later = true;  // missing or unreadable: the day before now
-    if (std::sscanf(stored.c_str(), "%d-%d-%d %d:%d:%d", &y, &m, &d, &hh, &mm, &ss) == 6) {
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local;
+}
+
+std::string LocalText(const std::tm& t) {
+    char text[80];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1,
+                  t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+    return text;
+}
+
+// Year, month and day of a stored "YYYY-MM-DD HH:MM:SS"; false when it is not one.
+bool ReadDay(const std::string& text, int& year, int& month, int& day) {
+    int hour = 0, minute = 0, second = 0;
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &year, &month, &day, &hour, &minute, &second,
+                    &tail) != 6)
+        return false;
+    return year >= 1 && month >= 1 && month <= 12 && day >= 1 && day <= 31 && hour >= 0 && hour < 24 &&
+           minute >= 0 && minute < 60 && second >= 0 && second < 61;
+}
+
+}  // namespace
+
+bool SDKLocalData::IsTodayFirstLaunch() {
+    const std::tm now = LocalNow();
+    const std::string stored = engine::StoredSettings::GetString(kLastDayKey, "");
+    int storedYear = 0, storedMonth = 0, storedDay = 0;
+    bool firstToday = true;  // no readable day stored: the last launch counts as yesterday
+    if (ReadDay(stored, storedYear, storedMonth, storedDay)) {
         // The whole date compared, so a stored day in the future (clock set back) is not "later".
-        const long storedDay = y * 10000L + m * 100L + d;
-        const long currentDay = (today.tm_year + 1900) * 10000L + (today.tm_mon + 1) * 100L + today.tm_mday;
-        later = storedDay < currentDay;
+        const long storedKey = storedYear * 10000L + storedMonth * 100L + storedDay;
+        const long todayKey = (now.tm_year + 1900) * 10000L + (now.tm_mon + 1) * 100L + now.tm_mday;
+        firstToday = storedKey < todayKey;
+    } else if (engine::StoredSettings::HasKey(kLastDayKey)) {
+        engine::Log::Warning("SDKLocalData: lastDay \"" + stored + "\" is not a date; counted as yesterday");
     }
-    if (!later) return false;
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &today);
-    engine::StoredSettings::SetString("lastDay", text);
-    return true;
+    if (firstToday) engine::StoredSettings::SetString(kLastDayKey, LocalText(now));
+    return firstToday;
 }

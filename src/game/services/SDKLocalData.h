@@ -18,21 +18,24 @@ class SDKLocalData {
     static int32_t IntsertAdShowedCount();
     static void SetIntsertAdShowedCount(int32_t value);
 
-    // ---- the analytics controller's counters ----
-    // Seconds played since the last run-time report / over all launches.
+    // Seconds played since the last run-time report, and over all launches.
     static int32_t OnLineTime();
     static void SetOnLineTime(int32_t value);
     static int32_t TotalOnLineTime();
     static void SetTotalOnLineTime(int32_t value);
-    // No launch has been recorded yet (stored "IsNewUser", default 1).
+    // No launch has been recorded yet (stored 1, the default).
     static bool IsNewUser();
     static void SetIsNewUser(bool value);
+    // Version text of the first launch ("" until recorded).
     static std::string FirstInstallVersion();
     static void SetFirstInstallVersion(const std::string& value);
-    // Launches counted so far (default 1).
+    // Launch counter of this version (1 when absent).
     static int32_t CurrentVersionLaunchCount();
     static void SetCurrentVersionLaunchCount(int32_t value);
-    // True on the first read of a local calendar day later than the stored "lastDay" (which it then
-    // moves to now); a missing or unreadable "lastDay" counts as yesterday.
+
+    // True on the first call of a local calendar day (by the wall clock), which stores now under
+    // "lastDay" as local "YYYY-MM-DD HH:MM:SS"; false, storing nothing, on later calls of that day.
+    // An absent or unreadable "lastDay" counts as yesterday (an unreadable one is logged).
     static bool IsTodayFirstLaunch();
+    static constexpr const char* kLastDayKey = "lastDay";
 };

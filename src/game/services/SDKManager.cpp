@@ -3,6 +3,8 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
+#include "game/services/AdsController.h"
+#include "game/services/SDKID.h"
 #include "game/services/VelkController.h"
 #include "game/services/VelkDesktopPlatform.h"
 
@@ -15,6 +17,8 @@ void SDKManager::Awake() {
     engine::GameObject* self = gameObject();
     if (self->parent() == nullptr && self->scene() != &engine::SceneManager::PersistentScene())
         engine::SceneManager::DontDestroyOnLoad(self);
+    SDKID::InitIDs();
     // Analytics start-up step; a test that installed its own platform keeps it.
     VelkController::Init(VelkController::platform ? VelkController::platform : VelkDesktopPlatform::Create());
+    AdsController::Init();
 }

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "engine/assets/Assets.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Log.h"
+#include "engine/core/Prefab.h"
 #include "engine/core/PrefabLink.h"
 #include "engine/core/SceneManager.h"
 
@@ -55,6 +57,7 @@ void DebugConsole::RegisterComponent() {
             ReadLink(f, "toggleBtn", c, console.toggleBtn);
             ReadLink(f, "closeBtn", c, console.closeBtn);
             ReadLink(f, "refreshBtn", c, console.refreshBtn);
+            ReadLink(f, "sdkBtn", c, console.sdkBtn);
             ReadLink(f, "panel", c, console.panel);
             ReadLink(f, "logText", c, console.logText);
             ReadLink(f, "settingsText", c, console.settingsText);
@@ -66,6 +69,7 @@ DebugConsole::DebugConsole(const DebugConsole& other)
       toggleBtn(other.toggleBtn),
       closeBtn(other.closeBtn),
       refreshBtn(other.refreshBtn),
+      sdkBtn(other.sdkBtn),
       panel(other.panel),
       logText(other.logText),
       settingsText(other.settingsText) {}
@@ -74,6 +78,7 @@ void DebugConsole::RemapRefs(const engine::CloneMap& map) {
     toggleBtn = map.Remap(toggleBtn);
     closeBtn = map.Remap(closeBtn);
     refreshBtn = map.Remap(refreshBtn);
+    sdkBtn = map.Remap(sdkBtn);
     panel = map.Remap(panel);
     logText = map.Remap(logText);
     settingsText = map.Remap(settingsText);
@@ -94,6 +99,7 @@ void DebugConsole::Awake() {
     Connect(toggleBtn, &DebugConsole::Toggle);
     Connect(closeBtn, &DebugConsole::Close);
     Connect(refreshBtn, &DebugConsole::RefreshView);
+    Connect(sdkBtn, &DebugConsole::OpenSDKPanelFromConsole);
     if (panel) panel->SetActive(false);
 }
 
@@ -113,6 +119,25 @@ void DebugConsole::Connect(const Ref<engine::ui::Button>& button, void (DebugCon
         if (DebugConsole* console = self.Get()) (console->*action)();
     });
     connections.push_back({button, id});
+}
+
+engine::GameObject* DebugConsole::OpenSDKPanel() {
+    engine::Scene& persistent = engine::SceneManager::PersistentScene();
+    for (GameObject* root : persistent.GetRootGameObjects()) {
+        if (root->name() == "SDKDebugPanel" && !root->IsDestroyPending()) {
+            root->SetActive(true);
+            root->SetAsLastSibling();
+            return root;
+        }
+    }
+    std::shared_ptr<engine::Prefab> prefab = engine::Assets::LoadBuiltin<engine::Prefab>(kSDKPanelPath);
+    if (!prefab) {
+        Log::Error(std::string("DebugConsole: the SDK panel template \"") + kSDKPanelPath + "\" is missing");
+        return nullptr;
+    }
+    GameObject* panel = prefab->Instantiate(persistent);
+    panel->SetName("SDKDebugPanel");
+    return panel;
 }
 
 bool DebugConsole::IsOpen() const {

@@ -34,6 +34,10 @@ class DebugConsole : public engine::Component {
 
     // Makes the type known to templates (its fields are paths from its own object). Safe to repeat.
     static void RegisterComponent();
+    // The SDK diagnostics panel (built-in template kSDKPanelPath) on top, opened once: a second call
+    // brings the open one back to the front. nullptr, logged, when the template is missing.
+    static constexpr const char* kSDKPanelPath = "Prefab/SDKDebugPanel";
+    static engine::GameObject* OpenSDKPanel();
 
     DebugConsole() = default;
     // Copies the links; the lines and the log subscription belong to the original.
@@ -42,6 +46,7 @@ class DebugConsole : public engine::Component {
     engine::Ref<engine::ui::Button> toggleBtn;   // the corner button: opens or closes the panel
     engine::Ref<engine::ui::Button> closeBtn;    // closes the panel
     engine::Ref<engine::ui::Button> refreshBtn;  // reads the log and the settings again
+    engine::Ref<engine::ui::Button> sdkBtn;      // opens the SDK diagnostics panel
     engine::Ref<engine::GameObject> panel;       // hidden while closed
     engine::Ref<engine::ui::Text> logText;
     engine::Ref<engine::ui::Text> settingsText;
@@ -52,6 +57,7 @@ class DebugConsole : public engine::Component {
     void Toggle();
     // Fills both texts from the lines received so far and the stored settings as they are now.
     void RefreshView();
+    void OpenSDKPanelFromConsole() { OpenSDKPanel(); }
 
     // The lines received since the console woke, oldest first (at most kMaxLines).
     std::vector<std::string> RecentLines() const;

@@ -231,8 +231,8 @@ TEST_F(DebugNodeTest, TheToggleButtonSwitchesBetweenTheSmallAndTheFullView) {
         const char* path;
         bool inFullView;
     };
-    const Part parts[] = {{"bg", true},      {"btnAClear", true}, {"btnLock", true},
-                          {"copyBtn", true}, {"btnClose", false}, {"btn", true}};
+    const Part parts[] = {{"bg", true},        {"btnAClear", true}, {"btnLock", true}, {"copyBtn", true},
+                          {"btnClose", false}, {"btn", true},       {"sdkBtn", true}};
     for (bool full : {false, true, false}) {
         ASSERT_EQ(node.isShowAll, full);
         for (const Part& p : parts) {

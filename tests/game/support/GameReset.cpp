@@ -14,6 +14,8 @@
 #include "game/framework/Util.h"
 #include "game/services/AdsController.h"
 #include "game/services/OnLineConfig.h"
+#include "game/services/SDKDebugManager.h"
+#include "game/services/SDKID.h"
 #include "game/services/VelkController.h"
 #include "host/HostActivity.h"
 #include "host/HostEnvironment.h"
@@ -33,6 +35,8 @@ void ResetGameSingletons() {
     Util::ResetForTests();
     AdsController::ResetForTests();
     OnLineConfig::ResetForTests();
+    SDKID::ResetForTests();
+    SDKDebugManager::crashReporterInitialized = nullptr;
     VelkController::ResetForTests();
     sdk::AnalyticsSdk::Stop();
     GameConfig::ResetInstanceForTests();

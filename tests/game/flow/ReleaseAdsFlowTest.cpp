@@ -7,6 +7,7 @@
 #include "FlowFixture.h"
 #include "engine/core/Runtime.h"
 #include "engine/storage/StoredSettings.h"
+#include "game/data/DataManager.h"
 #include "game/data/GameConfig.h"
 #include "game/services/AdsController.h"
 
@@ -82,6 +83,8 @@ TEST_F(ReleaseAdsFlow, CollectingOfflineEarningsTwiceIsPaidAfterTheVideo) {
     }
     ASSERT_TRUE(PageOpen("OffLinePage"));
     ASSERT_TRUE(Watch("Canvas/OffLinePage//adBtn", true)) << harness->LastFailure();
-    EXPECT_DOUBLE_EQ(Ud().gold, 2 * 51.0) << "stage 3's bonus of 17 for three hours, twice";
+    const StageData* stage3 = DataManager::GetInstance().GetStageByID(3);
+    ASSERT_NE(stage3, nullptr);
+    EXPECT_DOUBLE_EQ(Ud().gold, 2 * 3.0 * stage3->bonus) << "stage 3's bonus for three hours, twice";
     EXPECT_EQ(analytics->Named("video_success")[0].params["video_name"], "离线收益");
 }

@@ -87,8 +87,12 @@ class AdsOverHouseNetwork : public ::testing::Test {
     // The policy's events from index `first` on (the revenue reports of impressions left out).
     Names NamesFrom(size_t first) const {
         Names names;
-        for (size_t i = first; i < analytics->events.size(); ++i)
-            if (analytics->events[i].name != "ads_revenue") names.push_back(analytics->events[i].name);
+        // The ad policy's own events: revenue and the app's life-cycle reports are not part of it.
+        for (size_t i = first; i < analytics->events.size(); ++i) {
+            const std::string& name = analytics->events[i].name;
+            if (name != "ads_revenue" && name.rfind("app_", 0) != 0 && name.rfind("$", 0) != 0)
+                names.push_back(name);
+        }
         return names;
     }
     size_t PolicyEventCount() const { return NamesFrom(0).size(); }
@@ -126,6 +130,7 @@ TEST_F(AdsOverHouseNetwork, WithNoFillARequestIsReportedPaysNothingAndIsThrottle
     engine::StoredSettings::SetFloat("HOUSEADS_LATENCY", 0.0f);
     Launch(RunMode::Release);
     harness->Frames(2);
+    analytics->events.clear();  // the launch's own reports
     int paid = 0;
     AdsController::PlayRewardAd([&] { ++paid; }, "离线收益");
     EXPECT_EQ(analytics->Names(), (Names{"video_click", "video_noAds"}));

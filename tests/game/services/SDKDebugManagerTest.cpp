@@ -147,6 +147,7 @@ TEST_F(SDKDebugManagerTest, TheTestButtonsGoThroughTheNormalPolicy) {
     AdsController::adsInstance.reset();
     AdsController::Init(std::make_shared<NeverReady>());
     Open();
+    analytics->events.clear();  // the launch's own reports
     for (const char* b : {"shortVibrateBtn", "midVibrateBtn", "longVibrateBtn"})
         ASSERT_TRUE(harness->Tap(std::string("SDKDebugPanel/panel/") + b)) << harness->LastFailure();
     EXPECT_EQ(felt, (std::vector<int64_t>{30, 100, 500}));

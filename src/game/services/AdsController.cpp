@@ -30,6 +30,8 @@ void AdsController::Init(std::shared_ptr<AdsPlatformBase> adapter) {
     lastAdOverTime = Now();
 }
 
+void AdsController::Init() {}
+
 void AdsController::InitAds(std::shared_ptr<AdsPlatformBase> adsCommon) {
     if (SDKID::TpRewardVideoId.empty() || SDKID::TpInsertId.empty() || SDKID::TpBannerId.empty())
         engine::Log::Error("请在菜单栏【SDK】中检查各广告的ID");

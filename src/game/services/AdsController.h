@@ -28,6 +28,7 @@ class AdsController {
 
     // Starts the ad layer with `adapter` (the services start-up passes the network's adapter).
     static void Init(std::shared_ptr<AdsPlatformBase> adapter);
+    static void Init();
     static void InitAds(std::shared_ptr<AdsPlatformBase> adsCommon);
 
     static void PlayRewardAd(std::function<void()> callBack, const std::string& source);

@@ -21,6 +21,14 @@ void SDKLocalData::SetRewardAdShowedCount(int32_t value) {
     EventCenter::Broadcast(AdsEvent::广告次数变化);
 }
 
+int32_t SDKLocalData::TotalOnLineTime() {
+    return engine::StoredSettings::GetInt("TotalOnLineTime", 0);
+}
+
+void SDKLocalData::SetTotalOnLineTime(int32_t value) {
+    engine::StoredSettings::SetInt("TotalOnLineTime", value);
+}
+
 int32_t SDKLocalData::IntsertAdShowedCount() {
     return engine::StoredSettings::GetInt("IntsertAdShowedCount", 0);
 }

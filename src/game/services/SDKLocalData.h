@@ -16,4 +16,8 @@ class SDKLocalData {
     static void SetRewardAdShowedCount(int32_t value);
     static int32_t IntsertAdShowedCount();
     static void SetIntsertAdShowedCount(int32_t value);
+
+    // Seconds played over all launches ("TotalOnLineTime").
+    static int32_t TotalOnLineTime();
+    static void SetTotalOnLineTime(int32_t value);
 };

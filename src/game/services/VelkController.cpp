@@ -2,6 +2,14 @@
 
 #include "engine/core/Log.h"
 
+void VelkController::Init(std::shared_ptr<VelkPlatformBase> velkPlatform) {
+    platform = std::move(velkPlatform);
+}
+
+void VelkController::OnFocus(bool focus) {
+    (void)focus;
+}
+
 void VelkController::OnNewEvent(const std::string& eventName) {
     AnalyticsParams dic;
     OnNewEvent(eventName, dic);

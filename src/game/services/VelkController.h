@@ -17,6 +17,9 @@ class VelkController {
     static inline int32_t userDay = 0;
     static inline int32_t realDay = 0;
 
+    static void Init(std::shared_ptr<VelkPlatformBase> velkPlatform);
+    static void OnFocus(bool focus);
+
     static void OnNewEvent(const std::string& eventName);
     static void OnNewEvent(const std::string& eventName, const std::string& key, AnalyticsValue value);
     // The caller's parameters get the day counters added; an event whose parameters already hold one

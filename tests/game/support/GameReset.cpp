@@ -12,11 +12,18 @@
 #include "game/framework/Timer.h"
 #include "game/framework/UIManager.h"
 #include "game/framework/Util.h"
+#include "engine/net/HttpClient.h"
+#include "game/services/ABTestManager.h"
+#include "game/services/AFManager.h"
 #include "game/services/AdsController.h"
+#include "game/services/NetworkController.h"
 #include "game/services/OnLineConfig.h"
+#include "game/services/SDKManager.h"
 #include "game/services/VelkController.h"
 #include "host/HostActivity.h"
 #include "host/HostEnvironment.h"
+#include "sdk/attribution/AttributionSdk.h"
+#include "sdk/crash/CrashReporter.h"
 
 namespace game_test {
 
@@ -32,6 +39,14 @@ void ResetGameSingletons() {
     Util::ResetForTests();
     AdsController::ResetForTests();
     OnLineConfig::ResetForTests();
+    NetworkController::ResetForTests();
+    SDKManager::ResetForTests();
+    AFManager::ResetInstanceForTests();
+    ABTestManager::ResetInstanceForTests();
+    ABTestManager::drawPercent = nullptr;
+    sdk::AttributionSdk::ResetForTests();
+    sdk::CrashReporter::ResetForTests();
+    engine::net::HttpClient::Shutdown();
     VelkController::ResetForTests();
     GameConfig::ResetInstanceForTests();
     GameConfig::processRunModeSet = false;

@@ -1,0 +1,3 @@
+#include "game/services/SDKID.h"
+
+void SDKID::InitIDs() {}

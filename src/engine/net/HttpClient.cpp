@@ -70,6 +70,9 @@ class Worker {
         std::lock_guard<std::mutex> guard(mutex);
         if (!thread.joinable()) {
             multi = curl_multi_init();
+            // A few connections per server, reused: a burst of requests queues instead of opening dozens.
+            curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, 4L);
+            curl_multi_setopt(multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, 16L);
             stopping = false;
             thread = std::thread([this] { Run(); });
         }

@@ -28,6 +28,8 @@
 namespace game_test {
 
 void ResetGameSingletons() {
+    // First: no transfer may finish into the next test.
+    engine::net::HttpClient::Shutdown();
     engine::Tweens::KillEverything();
     engine::MainThreadDispatcher::Get().Clear();
     UIManager::ResetForTests();
@@ -46,7 +48,6 @@ void ResetGameSingletons() {
     ABTestManager::drawPercent = nullptr;
     sdk::AttributionSdk::ResetForTests();
     sdk::CrashReporter::ResetForTests();
-    engine::net::HttpClient::Shutdown();
     VelkController::ResetForTests();
     GameConfig::ResetInstanceForTests();
     GameConfig::processRunModeSet = false;

@@ -9,6 +9,7 @@
 #include "engine/storage/SettingsCommand.h"
 #include "engine/storage/StoredSettings.h"
 #include "game/GameMain.h"
+#include "sdk/crash/CrashTestCommand.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path dataDir =
         options.dataDir ? std::filesystem::path(*options.dataDir) : engine::DefaultDataDirectory();
+    if (options.crashTest) return sdk::RunCrashTestCommand(dataDir, std::cerr);
     if (options.settingsCommand) {
         return engine::RunSettingsCommand(*options.settingsCommand, dataDir, std::cout, std::cerr);
     }

@@ -41,6 +41,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         if (a == "settings") {
             o.settingsCommand = std::vector<std::string>(args.begin() + static_cast<long>(i) + 1, args.end());
             break;
+        } else if (a == "crash-test" && i + 1 == args.size()) {
+            o.crashTest = true;
         } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--development") {
@@ -126,7 +128,8 @@ std::string UsageText() {
            "  --editor              behave as the desktop editor\n"
            "  --help                this text\n"
            "       muster [--data-dir DIR] settings list | get KEY | set KEY int|float|string VALUE | "
-           "delete KEY\n";
+           "delete KEY\n"
+           "       muster [--data-dir DIR] crash-test    crash on purpose; the next start uploads the report\n";
 }
 
 }  // namespace engine

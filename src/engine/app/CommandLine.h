@@ -29,6 +29,8 @@ struct AppOptions {
     int height = 960;
     // `muster settings ...`: the words after "settings".
     std::optional<std::vector<std::string>> settingsCommand;
+    // `muster crash-test`: crash on purpose so the next start has a report to upload.
+    bool crashTest = false;
 };
 
 struct ParseResult {

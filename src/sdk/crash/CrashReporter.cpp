@@ -276,17 +276,20 @@ std::vector<CrashReport> CrashReporter::CollectPending(const std::filesystem::pa
 }
 
 std::string CrashReporter::Summary(const CrashReport& report) {
-    std::string top = "no frames";
-    // The innermost frames are the reporter's own handler and the C library's signal return.
+    // The innermost frame with a name that is neither the reporter's nor the C library's (which hold
+    // the handler and the signal's return).
+    std::string top = "an unnamed frame";
     for (const std::string& frame : report.frames) {
-        if (frame.find("CrashReporter") != std::string::npos || frame.find("OnFatalSignal") != std::string::npos ||
-            frame.find("WriteReport") != std::string::npos || frame.find("libc.so") != std::string::npos)
-            continue;
-        top = frame;
+        const size_t open = frame.find('(');
+        const size_t plus = frame.rfind('+');
+        if (open == std::string::npos || plus == std::string::npos || plus <= open + 1) continue;
+        const std::string name = frame.substr(open + 1, plus - open - 1);
+        if (name.find("CrashReporter") != std::string::npos || frame.find("libc.so") != std::string::npos) continue;
+        top = name;
         break;
     }
     return "[Crash] the last run crashed: " + report.reason + ", " + std::to_string(report.frames.size()) +
-           " frames, at " + top + " (" + report.file.filename().string() + ")";
+           " frames, in " + top + " (" + report.file.filename().string() + ")";
 }
 
 void CrashReporter::CrashForTest() {

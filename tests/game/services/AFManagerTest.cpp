@@ -76,7 +76,11 @@ class AttributionThreads : public AttributionGame, public ::testing::WithParamIn
 
 TEST_P(AttributionThreads, ConversionDataFromTheSdkThreadDecideTheInstallKind) {
     const ConversionRow& row = GetParam();
-    if (row.conversion) engine::StoredSettings::SetString(sdk::AttributionSdk::kConversionSetting, *row.conversion);
+    if (row.conversion) {
+        engine::StoredSettings::SetString(sdk::AttributionSdk::kConversionSetting, *row.conversion);
+    } else {
+        engine::StoredSettings::DeleteKey(sdk::AttributionSdk::kConversionSetting);
+    }
     if (row.storedNature) engine::StoredSettings::SetInt("IsNatureUser", *row.storedNature);
     std::vector<SDKInitSuccessType> announced;
     EventCenter::AddListener(SDKInitType::InitSuccess,
@@ -191,10 +195,13 @@ TEST_F(AttributionGame, ALowDeviceSendsNoPlayTimeMilestone) {
 }
 
 TEST_F(AttributionGame, WithoutADeveloperKeyNothingStarts) {
-    SDKID::AfDevKey.clear();
     engine::StoredSettings::SetInt("IsNatureUser", 0);
-    engine::LogCapture log;
     Start(2);
+    // The same manager given an empty key, with the SDK as it was before any start.
+    sdk::AttributionSdk::ResetForTests();
+    analytics->properties.clear();
+    engine::LogCapture log;
+    Manager()->Init("", "");
     harness->Seconds(1.0);
     EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "请在菜单栏【SDK】中检查AfDevKey"));
     EXPECT_FALSE(sdk::AttributionSdk::IsStarted());

@@ -62,6 +62,10 @@ class RealGameFixture : public ::testing::Test {
         // points the game at its own server.
         if (!engine::StoredSettings::HasKey("CONFIG_URL"))
             engine::StoredSettings::SetString("CONFIG_URL", kOfflineConfigUrl);
+        // Nor does the attribution stand-in change the stored install kind behind a test's back: its
+        // conversion data say nothing unless a test gives them.
+        if (!engine::StoredSettings::HasKey("ATTRIBUTION_CONVERSION"))
+            engine::StoredSettings::SetString("ATTRIBUTION_CONVERSION", "{}");
         engine::Assets::SetBuiltinRoot(std::filesystem::path(MUSTER_BUILD_DIR) / "builtin");
         ResourcesManager::SetPackageFile(std::filesystem::path(MUSTER_BUILD_DIR) / "indata");
         VelkController::platform = analytics;

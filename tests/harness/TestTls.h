@@ -46,8 +46,8 @@ inline X509* NewCert(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PK
     X509_gmtime_adj(X509_getm_notAfter(cert), 7 * 24 * 3600);
     X509_set_pubkey(cert, key);
     X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1,
-                               -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName),
+                               -1, -1, 0);
     X509_set_issuer_name(cert, issuer != nullptr ? X509_get_subject_name(issuer) : name);
     X509* signer = issuer != nullptr ? issuer : cert;
     if (issuer == nullptr) {
@@ -89,7 +89,8 @@ inline TlsFiles MakeTestTls(const std::filesystem::path& folder, const std::stri
     X509* ca = detail::NewCert(caKey, (name + " test authority").c_str(), nullptr, nullptr, 1);
     EVP_PKEY* serverKey = detail::NewKey();
     X509* server = detail::NewCert(serverKey, "127.0.0.1", ca, caKey, 2);
-    TlsFiles files{folder / (name + "-ca.pem"), folder / (name + "-server.pem"), folder / (name + "-server-key.pem")};
+    TlsFiles files{folder / (name + "-ca.pem"), folder / (name + "-server.pem"),
+                   folder / (name + "-server-key.pem")};
     detail::WriteCert(files.caFile, ca);
     detail::WriteCert(files.certFile, server);
     detail::WriteKey(files.keyFile, serverKey);

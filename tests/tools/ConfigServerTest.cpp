@@ -38,9 +38,10 @@ class ConfigServerTool : public ::testing::Test {
         std::filesystem::rename(next, config);
     }
     bool Start() {
-        return server.Start({MUSTER_CONFIG_SERVER_PATH, "--listen", "127.0.0.1:0", "--cert", tls.certFile.string(),
-                             "--key", tls.keyFile.string(), "--config", config.string()},
-                            folder);
+        return server.Start(
+            {MUSTER_CONFIG_SERVER_PATH, "--listen", "127.0.0.1:0", "--cert", tls.certFile.string(), "--key",
+             tls.keyFile.string(), "--config", config.string()},
+            folder);
     }
     httplib::Result Get(const std::string& path) {
         httplib::SSLClient client("127.0.0.1", server.port());
@@ -86,8 +87,9 @@ TEST_F(ConfigServerTool, ServesThePairsAndRereadsTheFileWhenItChanges) {
 TEST_F(ConfigServerTool, AnythingButTheConfigurationPathIsNotFound) {
     Write(R"({})");
     ASSERT_TRUE(Start()) << server.Stderr();
-    for (const char* path : {"/", "/api/tevan/game/config/v1/Proj01/104", "/api/tevan/game/config/v1/../104/prefix",
-                             "/api/tevan/game/config/v1/Proj01/abc/prefix", "/etc/passwd"}) {
+    for (const char* path :
+         {"/", "/api/tevan/game/config/v1/Proj01/104", "/api/tevan/game/config/v1/../104/prefix",
+          "/api/tevan/game/config/v1/Proj01/abc/prefix", "/etc/passwd"}) {
         httplib::Result r = Get(path);
         ASSERT_TRUE(r) << path;
         EXPECT_EQ(r->status, 404) << path;
@@ -119,15 +121,17 @@ TEST_F(ConfigServerTool, RefusesToStartOnABadFileOrBadOptions) {
 
     Write(R"({})");
     harness::ServerProcess noKey;
-    EXPECT_FALSE(noKey.Start({MUSTER_CONFIG_SERVER_PATH, "--listen", "127.0.0.1:0", "--cert", tls.certFile.string(),
-                              "--key", (folder / "missing.pem").string(), "--config", config.string()},
-                             folder));
+    EXPECT_FALSE(
+        noKey.Start({MUSTER_CONFIG_SERVER_PATH, "--listen", "127.0.0.1:0", "--cert", tls.certFile.string(),
+                     "--key", (folder / "missing.pem").string(), "--config", config.string()},
+                    folder));
     EXPECT_NE(noKey.Stderr().find("cannot use the certificate"), std::string::npos) << noKey.Stderr();
 
     harness::ServerProcess badListen;
-    EXPECT_FALSE(badListen.Start({MUSTER_CONFIG_SERVER_PATH, "--listen", "127.0.0.1:99999", "--cert",
-                                  tls.certFile.string(), "--key", tls.keyFile.string(), "--config", config.string()},
-                                 folder));
+    EXPECT_FALSE(
+        badListen.Start({MUSTER_CONFIG_SERVER_PATH, "--listen", "127.0.0.1:99999", "--cert",
+                         tls.certFile.string(), "--key", tls.keyFile.string(), "--config", config.string()},
+                        folder));
     EXPECT_NE(badListen.Stderr().find("--listen wants HOST:PORT"), std::string::npos) << badListen.Stderr();
 }
 

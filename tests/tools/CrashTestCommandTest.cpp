@@ -18,8 +18,9 @@ struct BinaryRun {
 };
 
 BinaryRun Muster(const fs::path& dataDir, const std::string& arguments) {
-    const std::string command = "SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen '" + std::string(MUSTER_BINARY_PATH) +
-                                "' --data-dir '" + dataDir.string() + "' " + arguments + " 2>&1";
+    const std::string command = "SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen '" +
+                                std::string(MUSTER_BINARY_PATH) + "' --data-dir '" + dataDir.string() + "' " +
+                                arguments + " 2>&1";
     BinaryRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return run;
@@ -46,7 +47,8 @@ TEST(CrashTestCommand, LeavesAReportThatTheNextStartReportsOnceAndClears) {
 
     const BinaryRun next = Muster(dataDir, "--headless --frames 20");
     EXPECT_EQ(next.status, 0) << next.output;
-    EXPECT_NE(next.output.find("[Crash] the last run crashed: signal 11 (SIGSEGV)"), std::string::npos) << next.output;
+    EXPECT_NE(next.output.find("[Crash] the last run crashed: signal 11 (SIGSEGV)"), std::string::npos)
+        << next.output;
     EXPECT_NE(next.output.find("RunCrashTestCommand"), std::string::npos) << "the frames name the functions";
     EXPECT_TRUE(fs::is_empty(dataDir / "crashes"));
 

@@ -1,5 +1,6 @@
 // muster-config-server: the remote configuration server for operators. Serves, over HTTPS,
-//   GET /api/tevan/game/config/v1/PROJECT/CODE/prefix  ->  {"code":200,"data":[{"configKey":..,"configValue":..}]}
+//   GET /api/tevan/game/config/v1/PROJECT/CODE/prefix  ->
+//   {"code":200,"data":[{"configKey":..,"configValue":..}]}
 // from a JSON file of configKey -> configValue pairs, re-read whenever it changes. Anything else is 404.
 // One log line per request on stderr; SIGINT or SIGTERM stops it cleanly. See README.md for the options.
 #include <signal.h>
@@ -30,7 +31,8 @@ constexpr const char* kUsage =
     "  --cert, --key        the server certificate chain and its private key (PEM)\n"
     "  --config FILE        JSON object of configKey -> configValue (strings), re-read when it changes\n"
     "  --reply-status N     answer configuration requests with this HTTP status (client trials)\n"
-    "  --reply-file FILE    answer configuration requests with this file's bytes as they are (client trials)\n"
+    "  --reply-file FILE    answer configuration requests with this file's bytes as they are (client "
+    "trials)\n"
     "  --delay SECONDS      wait this long before each configuration reply (client trials)\n";
 
 std::mutex logMutex;
@@ -73,7 +75,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         const std::string value = argv[++i];
         if (arg == "--listen") {
             const size_t colon = value.rfind(':');
-            std::optional<int> port = colon == std::string::npos ? std::nullopt : ParseInt(value.substr(colon + 1), 0, 65535);
+            std::optional<int> port =
+                colon == std::string::npos ? std::nullopt : ParseInt(value.substr(colon + 1), 0, 65535);
             if (!port || colon == 0) {
                 error = "--listen wants HOST:PORT, got \"" + value + "\"";
                 return std::nullopt;
@@ -144,8 +147,9 @@ class ConfigFile {
             Fail("cannot read " + path);
             return;
         }
-        const auto stamp = std::make_pair(static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec,
-                                          static_cast<long long>(info.st_size));
+        const auto stamp =
+            std::make_pair(static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec,
+                           static_cast<long long>(info.st_size));
         if (stamp == lastStamp) return;
         lastStamp = stamp;
         std::ifstream in(path, std::ios::binary);
@@ -228,7 +232,8 @@ int main(int argc, char** argv) {
         }
         if (options->delaySeconds > 0.0) {
             std::unique_lock<std::mutex> lock(stopMutex);
-            stopSignal.wait_for(lock, std::chrono::duration<double>(options->delaySeconds), [] { return stopping; });
+            stopSignal.wait_for(lock, std::chrono::duration<double>(options->delaySeconds),
+                                [] { return stopping; });
         }
         std::string body;
         if (!options->replyFile.empty()) {
@@ -245,7 +250,8 @@ int main(int argc, char** argv) {
         response.set_content(body, "application/json;charset=utf-8");
     });
     server.set_logger([](const httplib::Request& request, const httplib::Response& response) {
-        LogLine(request.remote_addr + " " + request.method + " " + request.path + " " + std::to_string(response.status));
+        LogLine(request.remote_addr + " " + request.method + " " + request.path + " " +
+                std::to_string(response.status));
     });
 
     int port = options->port;

@@ -175,10 +175,10 @@ class Worker {
             response.status = status;
             response.body = std::move(t.body);
         } else {
-            response.error = t.tooLarge ? "the reply is larger than " + std::to_string(HttpClient::kMaxBodyBytes) +
-                                              " bytes"
-                                        : std::string(t.errorText[0] != '\0' ? t.errorText
-                                                                              : curl_easy_strerror(result));
+            response.error =
+                t.tooLarge
+                    ? "the reply is larger than " + std::to_string(HttpClient::kMaxBodyBytes) + " bytes"
+                    : std::string(t.errorText[0] != '\0' ? t.errorText : curl_easy_strerror(result));
         }
         curl_multi_remove_handle(multi, t.easy);
         curl_easy_cleanup(t.easy);
@@ -201,9 +201,8 @@ Worker& TheWorker() {
 }
 
 void Finish(const std::shared_ptr<WebRequest>& operation, HttpResponse response) {
-    MainThreadDispatcher::Get().Post([operation, response = std::move(response)]() mutable {
-        operation->Finish(std::move(response));
-    });
+    MainThreadDispatcher::Get().Post(
+        [operation, response = std::move(response)]() mutable { operation->Finish(std::move(response)); });
 }
 
 bool HasControlCharacter(const std::string& text) {
@@ -214,7 +213,8 @@ bool HasControlCharacter(const std::string& text) {
 
 // Why the request cannot be sent ("" when it can).
 std::string Refusal(const HttpRequest& request) {
-    if (request.method != "GET" && request.method != "POST") return "method " + request.method + " is not supported";
+    if (request.method != "GET" && request.method != "POST")
+        return "method " + request.method + " is not supported";
     if (request.url.rfind("https://", 0) != 0 && request.url.rfind("http://", 0) != 0)
         return "only http:// and https:// addresses are requested";
     if (HasControlCharacter(request.url)) return "the address holds a control character";

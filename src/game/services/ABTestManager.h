@@ -40,7 +40,9 @@ class ABTestManager : public SceneSingleton<ABTestManager> {
 
     ABTestManager() = default;
     ABTestManager(const ABTestManager& other)
-        : SceneSingleton<ABTestManager>(other), levelTestGroup(other.levelTestGroup), levelTestDatas(other.levelTestDatas) {}
+        : SceneSingleton<ABTestManager>(other),
+          levelTestGroup(other.levelTestGroup),
+          levelTestDatas(other.levelTestDatas) {}
 
   protected:
     void Start() override;

@@ -73,7 +73,8 @@ void AFManager::Awake() {
 }
 
 void AFManager::OnDestroy() {
-    if (listening) EventCenter::RemoveListener(AdsEvent::广告次数变化, this, &AFManager::CheckUploadAllAdCount);
+    if (listening)
+        EventCenter::RemoveListener(AdsEvent::广告次数变化, this, &AFManager::CheckUploadAllAdCount);
     listening = false;
     Timer::ClearTimer(Action<>(this, &AFManager::CheckUploadOnLineTime));
 }
@@ -97,11 +98,12 @@ void AFManager::InitAF() {
     sdk::AttributionSdk::setHost("", engine::StoredSettings::GetString(sdk::AttributionSdk::kHostSetting,
                                                                        sdk::AttributionSdk::kDefaultHost));
     // The stand-in's milestone events go into the analytics queue under their own names.
-    sdk::AttributionSdk::SetEventSink([](const std::string& name, const std::map<std::string, std::string>& values) {
-        AnalyticsParams params;
-        for (const auto& [key, value] : values) params.Add(key, value);
-        AnalyticsController::Event(name, std::move(params));
-    });
+    sdk::AttributionSdk::SetEventSink(
+        [](const std::string& name, const std::map<std::string, std::string>& values) {
+            AnalyticsParams params;
+            for (const auto& [key, value] : values) params.Add(key, value);
+            AnalyticsController::Event(name, std::move(params));
+        });
     if (getConversionData) bridge = std::make_shared<ConversionBridge>(this);
     sdk::AttributionSdk::initSDK(devKey, appID, bridge);
     sdk::AttributionSdk::startSDK();
@@ -122,7 +124,8 @@ void AFManager::CheckAdvice() {
 void AFManager::onConversionDataSuccess(const std::string& conversionData) {
     EventCenter::Broadcast(SDKInitType::InitSuccess, SDKInitSuccessType::AfInitSuccess);
     sdk::AttributionSdk::AFLog("didReceiveConversionData", conversionData);
-    const std::map<std::string, std::string> data = sdk::AttributionSdk::CallbackStringToDictionary(conversionData);
+    const std::map<std::string, std::string> data =
+        sdk::AttributionSdk::CallbackStringToDictionary(conversionData);
     if (data.empty()) return;
     auto status = data.find("af_status");
     if (status != data.end() && (status->second == "Organic" || Lower(status->second) == "organic")) {

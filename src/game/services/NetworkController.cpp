@@ -52,7 +52,8 @@ void Attempt(const std::shared_ptr<PostState>& state) {
 
 std::optional<std::string> OptionalText(const nlohmann::json& envelope, const char* key) {
     if (!envelope.contains(key) || envelope[key].is_null()) return std::nullopt;
-    if (!envelope[key].is_string()) throw std::invalid_argument(std::string("\"") + key + "\" is not a string");
+    if (!envelope[key].is_string())
+        throw std::invalid_argument(std::string("\"") + key + "\" is not a string");
     return envelope[key].get<std::string>();
 }
 
@@ -63,8 +64,8 @@ void NetworkController::PostRequest(const std::string& Url, const std::string& p
     Post(Url, postData, head_datas, std::move(completeCallback));
 }
 
-void NetworkController::Post(const std::string& url, const std::string& postData, const HeaderList& head_datas,
-                             NetworkCompleteCallback completeCallback) {
+void NetworkController::Post(const std::string& url, const std::string& postData,
+                             const HeaderList& head_datas, NetworkCompleteCallback completeCallback) {
     auto state = std::make_shared<PostState>();
     state->url = url;
     state->request.method = "POST";

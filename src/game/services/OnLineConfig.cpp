@@ -39,7 +39,8 @@ void ApplyThree(const CommonConfigData& pair, Assign assign) {
     size_t start = 0;
     for (;;) {
         const size_t comma = pair.configValue.find(',', start);
-        pieces.push_back(pair.configValue.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        pieces.push_back(
+            pair.configValue.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
@@ -73,15 +74,16 @@ void OnLineConfig::Awake() {
 }
 
 void OnLineConfig::InitUrl() {
-    const std::string argument = SDKID::ProjectId + "/" + std::to_string(CurrentBundleVersion::GetBundleVersionCode());
+    const std::string argument =
+        SDKID::ProjectId + "/" + std::to_string(CurrentBundleVersion::GetBundleVersionCode());
     url = releaseUrl;
     const size_t slot = url.find("{0}");
     if (slot != std::string::npos) url.replace(slot, 3, argument);
     engine::Log::Info("vok online :" + url);
     // The configuration sets the ad pacing: it is only taken over TLS.
     if (url.rfind("https://", 0) != 0) {
-        engine::Log::Error(std::string("vok online : ") + kReleaseUrlSetting + " must be an https:// address; \"" +
-                           url + "\" is not requested");
+        engine::Log::Error(std::string("vok online : ") + kReleaseUrlSetting +
+                           " must be an https:// address; \"" + url + "\" is not requested");
         url.clear();
     }
 }

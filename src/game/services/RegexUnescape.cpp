@@ -50,16 +50,36 @@ std::string RegexUnescape(const std::string& text) {
         if (i >= text.size()) throw std::invalid_argument("illegal \\ at the end of the text");
         const char e = text[i++];
         switch (e) {
-            case 'n': out += '\n'; break;
-            case 't': out += '\t'; break;
-            case 'r': out += '\r'; break;
-            case 'f': out += '\f'; break;
-            case 'v': out += '\v'; break;
-            case 'a': out += '\a'; break;
-            case 'b': out += '\b'; break;
-            case 'e': out += '\x1B'; break;
-            case 'x': AppendUtf8(out, ReadHex(text, i, 2)); break;
-            case 'u': AppendUtf8(out, ReadHex(text, i, 4)); break;
+            case 'n':
+                out += '\n';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'v':
+                out += '\v';
+                break;
+            case 'a':
+                out += '\a';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'e':
+                out += '\x1B';
+                break;
+            case 'x':
+                AppendUtf8(out, ReadHex(text, i, 2));
+                break;
+            case 'u':
+                AppendUtf8(out, ReadHex(text, i, 4));
+                break;
             case 'c': {
                 if (i >= text.size()) throw std::invalid_argument("missing control character after \\c");
                 const char letter = text[i++];

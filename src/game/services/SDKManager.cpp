@@ -25,7 +25,8 @@ constexpr size_t kMaxBacktraceChars = 8000;
 // Beside the stored settings: the data folder of this player.
 std::filesystem::path CrashFolder() {
     const std::filesystem::path settings = engine::StoredSettings::DatabaseFile();
-    const std::filesystem::path data = settings.empty() ? engine::Platform::PersistentDataPath() : settings.parent_path();
+    const std::filesystem::path data =
+        settings.empty() ? engine::Platform::PersistentDataPath() : settings.parent_path();
     return data / SDKManager::kCrashFolder;
 }
 
@@ -120,7 +121,8 @@ void SDKManager::UploadPendingCrashReports() {
         // The queue holds it from here on.
         std::error_code error;
         std::filesystem::remove(report.file, error);
-        if (error) engine::Log::Warning("[Crash] cannot remove " + report.file.string() + ": " + error.message());
+        if (error)
+            engine::Log::Warning("[Crash] cannot remove " + report.file.string() + ": " + error.message());
     }
 }
 

@@ -55,8 +55,7 @@ void AttributionSdk::startSDK() {
     State& s = S();
     if (s.started) return;
     s.started = true;
-    const std::string conversion =
-        engine::StoredSettings::GetString(kConversionSetting, kDefaultConversion);
+    const std::string conversion = engine::StoredSettings::GetString(kConversionSetting, kDefaultConversion);
     std::shared_ptr<IConversionListener> listener = s.listener;
     if (!listener) return;
     {

@@ -29,7 +29,8 @@ class AttributionSdk {
     static constexpr const char* kHostSetting = "ATTRIBUTION_HOST";
     static constexpr const char* kDefaultHost = "appsflyersdk.com";
 
-    using EventSink = std::function<void(const std::string& name, const std::map<std::string, std::string>& values)>;
+    using EventSink =
+        std::function<void(const std::string& name, const std::map<std::string, std::string>& values)>;
 
     static void setIsDebug(bool debug);
     static void setHost(const std::string& prefix, const std::string& host);

@@ -37,11 +37,16 @@ volatile sig_atomic_t writing = 0;
 
 const char* SignalName(int signal) {
     switch (signal) {
-        case SIGSEGV: return "SIGSEGV";
-        case SIGBUS: return "SIGBUS";
-        case SIGFPE: return "SIGFPE";
-        case SIGILL: return "SIGILL";
-        case SIGABRT: return "SIGABRT";
+        case SIGSEGV:
+            return "SIGSEGV";
+        case SIGBUS:
+            return "SIGBUS";
+        case SIGFPE:
+            return "SIGFPE";
+        case SIGILL:
+            return "SIGILL";
+        case SIGABRT:
+            return "SIGABRT";
     }
     return "signal";
 }
@@ -81,7 +86,7 @@ void WriteNumber(int fd, unsigned long long value, int base = 10) {
 void WriteReport(int signal, const char* detail) {
     if (writing) return;  // a crash inside the writer: give up on the second report
     writing = 1;
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     char path[4096 + 64];
     char number[24];
@@ -159,8 +164,8 @@ std::string Demangle(const std::string& frame) {
     if (open == std::string::npos || plus == std::string::npos || plus == open + 1) return frame;
     const std::string mangled = frame.substr(open + 1, plus - open - 1);
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status),
-                                                std::free);
+    std::unique_ptr<char, void (*)(void*)> name(
+        abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status), std::free);
     if (status != 0 || !name) return frame;
     return frame.substr(0, open + 1) + name.get() + frame.substr(plus);
 }
@@ -195,7 +200,7 @@ bool CrashReporter::EnableExceptionHandler(const std::filesystem::path& folder) 
         // A stack overflow crashes with no stack left: the handler runs on its own.
         const size_t size = 64 * 1024;
         alternateStack = std::make_unique<char[]>(size);
-        stack_t stack {};
+        stack_t stack{};
         stack.ss_sp = alternateStack.get();
         stack.ss_size = size;
         sigaltstack(&stack, nullptr);
@@ -237,7 +242,8 @@ bool CrashReporter::Parse(const std::filesystem::path& file, CrashReport& report
                 ended = true;
                 break;
             }
-            if (report.frames.size() < static_cast<size_t>(kMaxFrames)) report.frames.push_back(Demangle(line));
+            if (report.frames.size() < static_cast<size_t>(kMaxFrames))
+                report.frames.push_back(Demangle(line));
         } else if (line.rfind("time: ", 0) == 0) {
             report.unixTime = std::strtoll(line.c_str() + 6, nullptr, 10);
         } else if (line.rfind("reason: ", 0) == 0) {
@@ -257,7 +263,8 @@ std::vector<CrashReport> CrashReporter::CollectPending(const std::filesystem::pa
     if (!std::filesystem::is_directory(folder, error)) return reports;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         const std::string name = entry.path().filename().string();
-        if (!entry.is_regular_file() || name.rfind("crash-", 0) != 0 || entry.path().extension() != ".txt") continue;
+        if (!entry.is_regular_file() || name.rfind("crash-", 0) != 0 || entry.path().extension() != ".txt")
+            continue;
         if (entry.file_size(error) > 1024 * 1024) {
             engine::Log::Warning("[Crash] " + entry.path().string() + " is too large for a report; skipped");
             continue;
@@ -284,7 +291,8 @@ std::string CrashReporter::Summary(const CrashReport& report) {
         const size_t plus = frame.rfind('+');
         if (open == std::string::npos || plus == std::string::npos || plus <= open + 1) continue;
         const std::string name = frame.substr(open + 1, plus - open - 1);
-        if (name.find("CrashReporter") != std::string::npos || frame.find("libc.so") != std::string::npos) continue;
+        if (name.find("CrashReporter") != std::string::npos || frame.find("libc.so") != std::string::npos)
+            continue;
         top = name;
         break;
     }

@@ -117,8 +117,10 @@ TEST_F(HttpClientThreads, RefusesAServerNoTrustedAuthoritySigned) {
     });
     // Trusting one authority does not trust another; without the setting only the system's count.
     for (bool withSetting : {true, false}) {
-        if (withSetting) engine::StoredSettings::SetString(engine::net::kCaFileSetting, tls.caFile.string());
-        else engine::StoredSettings::DeleteKey(engine::net::kCaFileSetting);
+        if (withSetting)
+            engine::StoredSettings::SetString(engine::net::kCaFileSetting, tls.caFile.string());
+        else
+            engine::StoredSettings::DeleteKey(engine::net::kCaFileSetting);
         std::optional<HttpResponse> response = Run(Get(port));
         ASSERT_TRUE(response);
         EXPECT_FALSE(response->done);
@@ -131,7 +133,8 @@ TEST_F(HttpClientThreads, RefusesAServerNoTrustedAuthoritySigned) {
 
 TEST_F(HttpClientThreads, AnUnreadableCaFileIsReportedAndOnlyTheSystemIsTrusted) {
     const int port = Serve(tls, [](httplib::SSLServer& s) {
-        s.Get("/hello", [](const httplib::Request&, httplib::Response& res) { res.set_content("hi", "text/plain"); });
+        s.Get("/hello",
+              [](const httplib::Request&, httplib::Response& res) { res.set_content("hi", "text/plain"); });
     });
     engine::StoredSettings::SetString(engine::net::kCaFileSetting, (folder / "missing.pem").string());
     engine::LogCapture log;
@@ -145,7 +148,8 @@ TEST_F(HttpClientThreads, ASlowServerTimesOutWithoutHoldingTheCaller) {
     std::atomic<bool> release{false};
     const int port = Serve(tls, [&](httplib::SSLServer& s) {
         s.Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
-            for (int i = 0; i < 500 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            for (int i = 0; i < 500 && !release; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             res.set_content("late", "text/plain");
         });
     });

@@ -38,7 +38,8 @@ class AttributionGame : public RealGameFixture {
     std::vector<std::string> PropertyTexts(const std::string& key) const {
         std::vector<std::string> sent;
         for (const auto& p : analytics->properties)
-            if (p.contains(key)) sent.push_back(p[key].is_string() ? p[key].get<std::string>() : p[key].dump());
+            if (p.contains(key))
+                sent.push_back(p[key].is_string() ? p[key].get<std::string>() : p[key].dump());
         return sent;
     }
     // Frames, in real time, until `done` holds; false after `limit` seconds.
@@ -64,8 +65,8 @@ struct ConversionRow {
     std::optional<std::string> conversion;  // the stored setting; none: the SDK's default
     std::optional<int> storedNature;        // "IsNatureUser" before the start
     int natureAfter;
-    std::vector<std::string> afsource;      // the "afsource" values sent
-    bool delivered = true;                  // false: a conversion failure
+    std::vector<std::string> afsource;  // the "afsource" values sent
+    bool delivered = true;              // false: a conversion failure
 };
 
 void PrintTo(const ConversionRow& row, std::ostream* out) {
@@ -83,8 +84,9 @@ TEST_P(AttributionThreads, ConversionDataFromTheSdkThreadDecideTheInstallKind) {
     }
     if (row.storedNature) engine::StoredSettings::SetInt("IsNatureUser", *row.storedNature);
     std::vector<SDKInitSuccessType> announced;
-    EventCenter::AddListener(SDKInitType::InitSuccess,
-                             Action<SDKInitSuccessType>::Bind(nullptr, [&](SDKInitSuccessType t) { announced.push_back(t); }));
+    EventCenter::AddListener(
+        SDKInitType::InitSuccess,
+        Action<SDKInitSuccessType>::Bind(nullptr, [&](SDKInitSuccessType t) { announced.push_back(t); }));
     engine::LogCapture log;
     Start(1);
     const char* logged = row.delivered ? "didReceiveConversionData" : "didReceiveConversionDataWithError";
@@ -101,14 +103,16 @@ TEST_P(AttributionThreads, ConversionDataFromTheSdkThreadDecideTheInstallKind) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryKind, AttributionThreads,
-    ::testing::Values(
-        ConversionRow{"DefaultIsOrganic", std::nullopt, std::nullopt, 1, {"organic"}},
-        ConversionRow{"OrganicInCapitals", R"({"af_status":"ORGANIC"})", 0, 1, {"organic"}},
-        ConversionRow{"PaidInMixedCase", R"({"af_status":"Non-organic","media_source":"FaceBook_Ads"})", 1, 0,
-                      {"facebook_ads"}},
-        ConversionRow{"PaidWithoutASource", R"({"af_status":"Non-organic"})", 1, 1, {""}},
-        ConversionRow{"Empty", "{}", 1, 1, {}},
-        ConversionRow{"NotJson", "organic please", 1, 1, {}, false}),
+    ::testing::Values(ConversionRow{"DefaultIsOrganic", std::nullopt, std::nullopt, 1, {"organic"}},
+                      ConversionRow{"OrganicInCapitals", R"({"af_status":"ORGANIC"})", 0, 1, {"organic"}},
+                      ConversionRow{"PaidInMixedCase",
+                                    R"({"af_status":"Non-organic","media_source":"FaceBook_Ads"})",
+                                    1,
+                                    0,
+                                    {"facebook_ads"}},
+                      ConversionRow{"PaidWithoutASource", R"({"af_status":"Non-organic"})", 1, 1, {""}},
+                      ConversionRow{"Empty", "{}", 1, 1, {}},
+                      ConversionRow{"NotJson", "organic please", 1, 1, {}, false}),
     [](const ::testing::TestParamInfo<ConversionRow>& info) { return std::string(info.param.name); });
 
 TEST_F(AttributionGame, MemoryDecidesWhetherMilestonesAreSent) {
@@ -144,7 +148,10 @@ TEST_F(AttributionGame, AdvertisementMilestonesStopBeforeFifty) {
         int inserts, rewards;
         const char* sent;  // nullptr: nothing
     };
-    const Row rows[] = {{20, 24, nullptr}, {20, 25, "video_count_45"}, {24, 25, nullptr}, {25, 25, nullptr},
+    const Row rows[] = {{20, 24, nullptr},
+                        {20, 25, "video_count_45"},
+                        {24, 25, nullptr},
+                        {25, 25, nullptr},
                         {30, 30, nullptr}};
     for (const Row& row : rows) {
         SDKLocalData::SetIntsertAdShowedCount(row.inserts);

@@ -36,7 +36,8 @@ class NetworkControllerThreads : public ::testing::Test {
             ++posts;
             headerOrder.clear();
             for (const auto& [name, value] : req.headers)
-                if (name == "Content-Type" || name.rfind("X-", 0) == 0) headerOrder += name + "=" + value + ";";
+                if (name == "Content-Type" || name.rfind("X-", 0) == 0)
+                    headerOrder += name + "=" + value + ";";
             body = req.body;
             res.status = status;
             res.set_content(reply, "application/json");
@@ -104,7 +105,8 @@ TEST_F(NetworkControllerThreads, AnEnvelopeWithCode200SucceedsWithTheUnescapedRe
     std::lock_guard<std::mutex> guard(mutex);
     EXPECT_EQ(posts, 1);
     EXPECT_EQ(body, "{\"n\":\"中\"}");
-    EXPECT_NE(headerOrder.find("Content-Type=application/json;charset=utf-8;"), std::string::npos) << headerOrder;
+    EXPECT_NE(headerOrder.find("Content-Type=application/json;charset=utf-8;"), std::string::npos)
+        << headerOrder;
     EXPECT_NE(headerOrder.find("X-Build=104;"), std::string::npos) << headerOrder;
     EXPECT_NE(headerOrder.find("X-Game=muster;"), std::string::npos) << headerOrder;
 }
@@ -116,7 +118,8 @@ TEST_F(NetworkControllerThreads, AStatus200WithAFailingEnvelopeReportsFalseWithT
     EXPECT_EQ(r.calls, 1);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.text, R"({"code":500,"message":"busy"})");
-    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "post error,url:" + Url() + R"(,res:{"code":500,"message":"busy"})"));
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error,
+                             "post error,url:" + Url() + R"(,res:{"code":500,"message":"busy"})"));
     std::lock_guard<std::mutex> guard(mutex);
     EXPECT_EQ(posts, 1) << "a delivered reply is not retried";
 }

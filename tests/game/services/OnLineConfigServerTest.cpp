@@ -44,16 +44,17 @@ class OnLineConfigServer : public RealGameFixture {
         const harness::TlsFiles& used = certificate != nullptr ? *certificate : tls;
         configFile = dataDir / "config.json";
         std::ofstream(configFile) << pairs;
-        std::vector<std::string> argv = {MUSTER_CONFIG_SERVER_PATH, "--listen", "127.0.0.1:0", "--cert",
-                                         used.certFile.string(), "--key", used.keyFile.string(), "--config",
-                                         configFile.string()};
+        std::vector<std::string> argv = {
+            MUSTER_CONFIG_SERVER_PATH, "--listen", "127.0.0.1:0",         "--cert",
+            used.certFile.string(),    "--key",    used.keyFile.string(), "--config",
+            configFile.string()};
         argv.insert(argv.end(), options.begin(), options.end());
         ASSERT_TRUE(server.Start(argv, dataDir)) << server.Stderr();
         PointGameAt(server.port());
     }
     void PointGameAt(int port) {
-        engine::StoredSettings::SetString(
-            "CONFIG_URL", "https://127.0.0.1:" + std::to_string(port) + "/api/tevan/game/config/v1/{0}/prefix");
+        engine::StoredSettings::SetString("CONFIG_URL", "https://127.0.0.1:" + std::to_string(port) +
+                                                            "/api/tevan/game/config/v1/{0}/prefix");
         engine::StoredSettings::SetString(engine::net::kCaFileSetting, tls.caFile.string());
     }
     std::string ReplyFile(const std::string& body) {
@@ -75,7 +76,8 @@ class OnLineConfigServer : public RealGameFixture {
         while (Clock::now() < deadline) {
             const auto before = Clock::now();
             harness->Frames(1);
-            longestFrame = std::max(longestFrame, std::chrono::duration<double>(Clock::now() - before).count());
+            longestFrame =
+                std::max(longestFrame, std::chrono::duration<double>(Clock::now() - before).count());
             OnLineConfig* config = Config();
             if (config != nullptr && config->RunningTaskCount() == 0) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -116,7 +118,8 @@ TEST_F(OnLineConfigServer, ServedValuesTakeEffectAndTheRatingPromptWaitsForTheTh
     EXPECT_EQ(Config()->fetchResult, std::optional<bool>(true));
     EXPECT_EQ(Config()->url, "https://127.0.0.1:" + std::to_string(server.port()) +
                                  "/api/tevan/game/config/v1/" + SDKID::ProjectId + "/104/prefix");
-    EXPECT_EQ(server.CountLogLines("GET /api/tevan/game/config/v1/" + SDKID::ProjectId + "/104/prefix 200"), 1);
+    EXPECT_EQ(server.CountLogLines("GET /api/tevan/game/config/v1/" + SDKID::ProjectId + "/104/prefix 200"),
+              1);
     EXPECT_EQ(OnLineConfig::nature, (Three{60, 60, 60}));
     EXPECT_EQ(OnLineConfig::buyer, (Three{90, 45, 30}));
     EXPECT_EQ(OnLineConfig::startInsertTime, 25.0f);
@@ -125,7 +128,8 @@ TEST_F(OnLineConfigServer, ServedValuesTakeEffectAndTheRatingPromptWaitsForTheTh
 
     for (int win = 1; win <= 3; ++win) {
         Util::PassStage();
-        EXPECT_EQ(harness->Setting(Util::kRateSeeKey).value_or("0"), win < 3 ? "0" : "1") << "after win " << win;
+        EXPECT_EQ(harness->Setting(Util::kRateSeeKey).value_or("0"), win < 3 ? "0" : "1")
+            << "after win " << win;
     }
 }
 
@@ -146,7 +150,8 @@ class OnLineConfigFailures : public OnLineConfigServer, public ::testing::WithPa
 TEST_P(OnLineConfigFailures, KeepTheDefaultsAndThePlayableGameAndAreNeverRetried) {
     const FailureRow& row = GetParam();
     std::vector<std::string> options;
-    for (const std::string& o : row.serverOptions) options.push_back(o == "@reply" ? ReplyFile(row.reply) : o);
+    for (const std::string& o : row.serverOptions)
+        options.push_back(o == "@reply" ? ReplyFile(row.reply) : o);
     StartServer(R"({"104_config":"3,25,1"})", options);
     engine::LogCapture log;
     ASSERT_TRUE(StartAndFetch());
@@ -173,7 +178,10 @@ TEST_P(OnLineConfigFailures, KeepTheDefaultsAndThePlayableGameAndAreNeverRetried
 INSTANTIATE_TEST_SUITE_P(
     EveryRow, OnLineConfigFailures,
     ::testing::Values(
-        FailureRow{"Status500", {"--reply-status", "500"}, "", {"请求配置失败，responseCode:500", "配置获取失败，使用本地配置"}},
+        FailureRow{"Status500",
+                   {"--reply-status", "500"},
+                   "",
+                   {"请求配置失败，responseCode:500", "配置获取失败，使用本地配置"}},
         FailureRow{"EmptyBody", {"--reply-file", "@reply"}, "", {"配置获取失败，使用本地配置"}},
         FailureRow{"CodeNot200",
                    {"--reply-file", "@reply"},
@@ -192,7 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FailureRow>& info) { return std::string(info.param.name); });
 
 TEST_F(OnLineConfigServer, ABadValueStopsTheRestButKeepsWhatWasAppliedBeforeIt) {
-    StartServer(R"({"104_ad_interval_forNatural":"10,20,30","104_config":"5,x,1","104_ad_interval_forBuyer":"1,2,3"})");
+    StartServer(
+        R"({"104_ad_interval_forNatural":"10,20,30","104_config":"5,x,1","104_ad_interval_forBuyer":"1,2,3"})");
     engine::LogCapture log;
     ASSERT_TRUE(StartAndFetch());
 
@@ -210,7 +219,8 @@ TEST_F(OnLineConfigServer, ACertificateTheGameDoesNotTrustIsNoConfiguration) {
     StartServer(R"({"104_config":"3,25,1"})", {}, &stranger);
     engine::LogCapture log;
     ASSERT_TRUE(StartAndFetch());
-    EXPECT_EQ(Errors(log), (std::vector<std::string>{"请求配置失败，请检查网络！", "配置获取失败，使用本地配置"}));
+    EXPECT_EQ(Errors(log),
+              (std::vector<std::string>{"请求配置失败，请检查网络！", "配置获取失败，使用本地配置"}));
     ExpectDefaults();
     EXPECT_EQ(server.CountLogLines(" GET /api/"), 0);  // the handshake failed before any request
 }
@@ -222,7 +232,8 @@ TEST_F(OnLineConfigServer, NoServerListeningIsNoConfiguration) {
     PointGameAt(port);
     engine::LogCapture log;
     ASSERT_TRUE(StartAndFetch());
-    EXPECT_EQ(Errors(log), (std::vector<std::string>{"请求配置失败，请检查网络！", "配置获取失败，使用本地配置"}));
+    EXPECT_EQ(Errors(log),
+              (std::vector<std::string>{"请求配置失败，请检查网络！", "配置获取失败，使用本地配置"}));
     ExpectDefaults();
 }
 
@@ -234,7 +245,8 @@ TEST_F(OnLineConfigServer, AServerThatNeverAnswersTimesOutAfterFifteenSecondsWhi
     const double waited = std::chrono::duration<double>(Clock::now() - started).count();
     EXPECT_GE(waited, 14.5);
     EXPECT_LT(waited, 25.0);
-    EXPECT_EQ(Errors(log), (std::vector<std::string>{"请求配置失败，请检查网络！", "配置获取失败，使用本地配置"}));
+    EXPECT_EQ(Errors(log),
+              (std::vector<std::string>{"请求配置失败，请检查网络！", "配置获取失败，使用本地配置"}));
     ExpectDefaults();
     EXPECT_LT(longestFrame, 0.25) << "a frame waited on the network";
     EXPECT_EQ(server.Stop(), 0) << "a server stopped while holding a reply still exits cleanly";

@@ -149,8 +149,9 @@ TEST_F(SDKStartup, AnUncaughtExceptionIsOneReportWithItsMessage) {
 TEST_F(SDKStartup, StrayAndCutShortFilesInTheCrashFolder) {
     const std::filesystem::path crashes = dataDir / SDKManager::kCrashFolder;
     std::filesystem::create_directories(crashes);
-    std::ofstream(crashes / "crash-1-1.txt") << "muster crash report 1\ntime: 100\nreason: signal 7 (SIGBUS)\n"
-                                                "base: 0x0\nbacktrace:\nmuster(+0x10) [0x10]\n";
+    std::ofstream(crashes / "crash-1-1.txt")
+        << "muster crash report 1\ntime: 100\nreason: signal 7 (SIGBUS)\n"
+           "base: 0x0\nbacktrace:\nmuster(+0x10) [0x10]\n";
     std::ofstream(crashes / "crash-2-2.txt") << "hello, I am not a report\n";
     std::ofstream(crashes / "notes.txt") << "the operator's own file\n";
     engine::LogCapture log;
@@ -158,7 +159,8 @@ TEST_F(SDKStartup, StrayAndCutShortFilesInTheCrashFolder) {
     std::vector<RecordingAnalytics::Sent> sent = analytics->Named(SDKManager::kCrashEvent);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].params["reason"], "signal 7 (SIGBUS)");
-    EXPECT_NE(sent[0].params["backtrace"].get<std::string>().find("(backtrace cut short)"), std::string::npos);
+    EXPECT_NE(sent[0].params["backtrace"].get<std::string>().find("(backtrace cut short)"),
+              std::string::npos);
     EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "crash-2-2.txt is not a crash report"));
     EXPECT_FALSE(std::filesystem::exists(crashes / "crash-1-1.txt"));
     EXPECT_TRUE(std::filesystem::exists(crashes / "crash-2-2.txt")) << "what is not a report is left alone";

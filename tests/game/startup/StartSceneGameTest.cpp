@@ -8,10 +8,10 @@
 #include "engine/core/Log.h"
 #include "engine/storage/StoredSettings.h"
 #include "engine/ui/Text.h"
-#include "game/services/ABTestManager.h"
 #include "game/data/DataManager.h"
 #include "game/data/GameConfig.h"
 #include "game/data/StartScene.h"
+#include "game/services/ABTestManager.h"
 #include "sdk/console/DebugConsole.h"
 
 class StartSceneGame : public RealGameFixture {

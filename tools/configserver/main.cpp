@@ -209,6 +209,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // A client that hangs up mid-reply is that client's problem only.
+    ::signal(SIGPIPE, SIG_IGN);
     // The signals go to one waiting thread, not to whichever thread they hit.
     sigset_t signals;
     sigemptyset(&signals);

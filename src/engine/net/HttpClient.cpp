@@ -9,6 +9,8 @@
 #include <thread>
 
 #include <curl/curl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
@@ -100,6 +102,11 @@ class Worker {
 
   private:
     void Run() {
+        // A peer that hangs up mid-write must fail the transfer, not kill the game with SIGPIPE.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
         std::list<Transfer> running;
         for (;;) {
             std::vector<Pending> taken;

@@ -12,6 +12,7 @@
 #include "game/GameMain.h"
 #include "game/sim/SimulateCommand.h"
 #include "sdk/analytics/AnalyticsCommand.h"
+#include "sdk/crash/CrashTestCommand.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path dataDir =
         options.dataDir ? std::filesystem::path(*options.dataDir) : engine::DefaultDataDirectory();
     if (options.simulateCommand) return RunSimulateCommand(*options.simulateCommand, std::cout, std::cerr);
+    if (options.crashTest) return sdk::RunCrashTestCommand(dataDir, std::cerr);
     if (options.settingsCommand) {
         return engine::RunSettingsCommand(*options.settingsCommand, dataDir, std::cout, std::cerr);
     }

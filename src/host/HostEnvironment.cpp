@@ -11,6 +11,7 @@ struct State {
     int screenWidth = 540;
     int screenHeight = 960;
     std::optional<bool> networkOverride;
+    std::optional<int64_t> memoryOverride;
     HostEnvironment::VibrationHook vibrationHook;
 };
 
@@ -44,6 +45,13 @@ void HostEnvironment::SetNetworkOverride(std::optional<bool> connected) {
 }
 std::optional<bool> HostEnvironment::NetworkOverride() {
     return Current().networkOverride;
+}
+
+void HostEnvironment::SetSystemMemoryOverride(std::optional<int64_t> megabytes) {
+    Current().memoryOverride = megabytes;
+}
+std::optional<int64_t> HostEnvironment::SystemMemoryOverride() {
+    return Current().memoryOverride;
 }
 
 void HostEnvironment::SetVibrationHook(VibrationHook hook) {

@@ -26,6 +26,10 @@ class HostEnvironment {
     static void SetNetworkOverride(std::optional<bool> connected);
     static std::optional<bool> NetworkOverride();
 
+    // Installed memory in megabytes as the device reports it (tests); nullopt asks the system.
+    static void SetSystemMemoryOverride(std::optional<int64_t> megabytes);
+    static std::optional<int64_t> SystemMemoryOverride();
+
     // Called with the length of every vibration the host performs.
     using VibrationHook = std::function<void(int64_t milliseconds)>;
     static void SetVibrationHook(VibrationHook hook);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 
+#include "engine/app/Platform.h"
 #include "engine/core/Log.h"
 #include "host/HostEnvironment.h"
 #include "host/NetworkInterfaces.h"
@@ -165,11 +166,8 @@ bool HostUtility::IsTablet() {
 }
 
 int64_t HostUtility::GetSystemMemorySize() {
-    struct sysinfo info {};
-    if (sysinfo(&info) != 0) return 0;
-    const unsigned long long bytes =
-        static_cast<unsigned long long>(info.totalram) * static_cast<unsigned long long>(info.mem_unit);
-    return static_cast<int64_t>(bytes / (1024ull * 1024ull));
+    if (std::optional<int64_t> forced = HostEnvironment::SystemMemoryOverride()) return *forced;
+    return engine::Platform::SystemMemorySizeMB();
 }
 
 void HostUtility::SetMachineIdFile(const std::filesystem::path& file) {

@@ -28,6 +28,12 @@ class ScriptedRuns : public ::testing::Test {
                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
+        // These runs never reach the maker's servers (closed loopback ports), and the attribution
+        // stand-in's conversion data say nothing, so the install keeps its stored kind (paid).
+        for (const char* setting :
+             {"CONFIG_URL string 'https://127.0.0.1:9/api/tevan/game/config/v1/{0}/prefix'",
+              "ANALYTICS_URL string 'http://127.0.0.1:9/v1/batch'", "ATTRIBUTION_CONVERSION string '{}'"})
+            ASSERT_EQ(Muster(std::string("settings set ") + setting).exitCode, 0) << setting;
     }
     void TearDown() override { fs::remove_all(folder); }
 

@@ -47,6 +47,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         } else if (a == "analytics") {
             o.analyticsCommand = std::vector<std::string>(args.begin() + static_cast<long>(i) + 1, args.end());
             break;
+        } else if (a == "crash-test" && i + 1 == args.size()) {
+            o.crashTest = true;
         } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--development") {
@@ -134,7 +136,8 @@ std::string UsageText() {
            "       muster [--data-dir DIR] settings list | get KEY | set KEY int|float|string VALUE | "
            "delete KEY\n"
            "       muster simulate --help   the balance simulator\n"
-           "       muster [--data-dir DIR] analytics status | tail [N]\n";
+           "       muster [--data-dir DIR] analytics status | tail [N]\n"
+           "       muster [--data-dir DIR] crash-test    crash on purpose; the next start uploads the report\n";
 }
 
 }  // namespace engine

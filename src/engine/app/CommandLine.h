@@ -33,6 +33,8 @@ struct AppOptions {
     std::optional<std::vector<std::string>> simulateCommand;
     // `muster analytics ...`: the words after "analytics".
     std::optional<std::vector<std::string>> analyticsCommand;
+    // `muster crash-test`: crash on purpose so the next start has a report to upload.
+    bool crashTest = false;
 };
 
 struct ParseResult {

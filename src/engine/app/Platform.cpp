@@ -157,6 +157,8 @@ void Platform::SetWindowAvailable(bool available) {
 }
 
 int Platform::SystemMemorySizeMB() {
+    // SDL's answer first (what the game sees on every platform SDL runs on), the kernel's otherwise.
+    if (const int sdl = SDL_GetSystemRAM(); sdl > 0) return sdl;
     struct sysinfo info {};
     if (sysinfo(&info) != 0) return 0;
     unsigned long long bytes = static_cast<unsigned long long>(info.totalram) * info.mem_unit;

@@ -2,6 +2,7 @@
 
 #include "game/data/GameConfig.h"
 #include "game/data/StartScene.h"
+#include "game/services/ABTestManager.h"
 #include "game/services/SDKManager.h"
 #include "sdk/console/DebugConsole.h"
 
@@ -9,5 +10,6 @@ void RegisterStartupComponents() {
     GameConfig::RegisterComponent();
     StartScene::RegisterComponent();
     SDKManager::RegisterComponent();
+    ABTestManager::RegisterComponent();
     sdk::RegisterDebugConsoleComponents();
 }

@@ -87,10 +87,12 @@ class AdsOverHouseNetwork : public ::testing::Test {
     // The policy's events from index `first` on (the revenue reports of impressions left out).
     Names NamesFrom(size_t first) const {
         Names names;
-        // The ad policy's own events: revenue and the app's life-cycle reports are not part of it.
+        // The ad policy's own events: revenue, the app's life-cycle reports and the attribution
+        // milestones ("video_count_N", "online_time_Lv.N") are not part of it.
         for (size_t i = first; i < analytics->events.size(); ++i) {
             const std::string& name = analytics->events[i].name;
-            if (name != "ads_revenue" && name.rfind("app_", 0) != 0 && name.rfind("$", 0) != 0)
+            if (name != "ads_revenue" && name.rfind("app_", 0) != 0 && name.rfind("$", 0) != 0 &&
+                name.rfind("video_count_", 0) != 0 && name.rfind("online_time_", 0) != 0)
                 names.push_back(name);
         }
         return names;

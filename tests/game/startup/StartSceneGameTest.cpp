@@ -11,6 +11,7 @@
 #include "game/data/DataManager.h"
 #include "game/data/GameConfig.h"
 #include "game/data/StartScene.h"
+#include "game/services/ABTestManager.h"
 #include "sdk/console/DebugConsole.h"
 
 class StartSceneGame : public RealGameFixture {
@@ -117,7 +118,13 @@ TEST_F(StartSceneGame, WithoutTheMainPageTheLoadingEndsWithAnError) {
     Start(1);
     StartScene::openMainPage = nullptr;
     harness->Seconds(3.5);
-    EXPECT_EQ(log.Count(engine::LogLevel::Error), 1) << ::testing::PrintToString(log.Records().size());
+    // The online services of an offline start-up have their own error lines; nothing else may fail.
+    std::vector<std::string> errors;
+    for (const auto& record : log.Records())
+        if (record.level == engine::LogLevel::Error && record.text.rfind("请求配置失败", 0) != 0 &&
+            record.text.rfind("配置获取失败", 0) != 0 && record.text != "请在菜单栏【SDK】中检查AfDevKey")
+            errors.push_back(record.text);
+    EXPECT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
     EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "vok StartScene: the main page is not installed"));
     EXPECT_FALSE(harness->Find("Canvas/loadingNode")->activeSelf());
 }
@@ -138,6 +145,7 @@ TEST_F(StartSceneGame, CountsTheStartUnderItsKeys) {
 
 TEST_F(StartSceneGame, ReportsTheGroupTwoSecondsAfterTheStart) {
     StartScene::drawABVersion = [] { return 14; };
+    ABTestManager::drawPercent = [] { return 9; };
     Start(1);
     auto groupsSent = [&] {
         std::vector<std::string> groups;
@@ -145,10 +153,11 @@ TEST_F(StartSceneGame, ReportsTheGroupTwoSecondsAfterTheStart) {
             if (p.contains("_chnl_ab")) groups.push_back(p["_chnl_ab"].get<std::string>());
         return groups;
     };
+    // The level test's group goes out when the scene starts, the version test's two seconds later.
     harness->Seconds(1.8);
-    EXPECT_TRUE(groupsSent().empty());
+    EXPECT_EQ(groupsSent(), std::vector<std::string>{"A"});
     harness->Seconds(0.4);
-    EXPECT_EQ(groupsSent(), std::vector<std::string>{"c"});
+    EXPECT_EQ(groupsSent(), (std::vector<std::string>{"A", "c"}));
     EXPECT_EQ(harness->Setting(StartScene::kABVersionKey), "14");
 }
 

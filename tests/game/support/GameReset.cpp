@@ -12,18 +12,27 @@
 #include "game/framework/Timer.h"
 #include "game/framework/UIManager.h"
 #include "game/framework/Util.h"
+#include "engine/net/HttpClient.h"
+#include "game/services/ABTestManager.h"
+#include "game/services/AFManager.h"
 #include "game/services/AdsController.h"
+#include "game/services/NetworkController.h"
 #include "game/services/OnLineConfig.h"
 #include "game/services/SDKDebugManager.h"
 #include "game/services/SDKID.h"
+#include "game/services/SDKManager.h"
 #include "game/services/VelkController.h"
 #include "host/HostActivity.h"
 #include "host/HostEnvironment.h"
 #include "sdk/analytics/AnalyticsSdk.h"
+#include "sdk/attribution/AttributionSdk.h"
+#include "sdk/crash/CrashReporter.h"
 
 namespace game_test {
 
 void ResetGameSingletons() {
+    // First: no transfer may finish into the next test.
+    engine::net::HttpClient::Shutdown();
     engine::Tweens::KillEverything();
     engine::MainThreadDispatcher::Get().Clear();
     UIManager::ResetForTests();
@@ -37,6 +46,13 @@ void ResetGameSingletons() {
     OnLineConfig::ResetForTests();
     SDKID::ResetForTests();
     SDKDebugManager::crashReporterInitialized = nullptr;
+    NetworkController::ResetForTests();
+    SDKManager::ResetForTests();
+    AFManager::ResetInstanceForTests();
+    ABTestManager::ResetInstanceForTests();
+    ABTestManager::drawPercent = nullptr;
+    sdk::AttributionSdk::ResetForTests();
+    sdk::CrashReporter::ResetForTests();
     VelkController::ResetForTests();
     sdk::AnalyticsSdk::Stop();
     GameConfig::ResetInstanceForTests();

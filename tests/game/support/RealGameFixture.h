@@ -58,11 +58,21 @@ class RealGameFixture : public ::testing::Test {
         harness = std::make_unique<harness::GameHarness>();
         engine::InstallBuiltinSceneLoader();  // the app installs it; the harness does not
         OpenSettings();
+        // Game tests never reach the maker's configuration server: a closed loopback port unless a test
+        // points the game at its own server.
+        if (!engine::StoredSettings::HasKey("CONFIG_URL"))
+            engine::StoredSettings::SetString("CONFIG_URL", kOfflineConfigUrl);
+        // Nor does the attribution stand-in change the stored install kind behind a test's back: its
+        // conversion data say nothing unless a test gives them.
+        if (!engine::StoredSettings::HasKey("ATTRIBUTION_CONVERSION"))
+            engine::StoredSettings::SetString("ATTRIBUTION_CONVERSION", "{}");
         engine::Assets::SetBuiltinRoot(std::filesystem::path(MUSTER_BUILD_DIR) / "builtin");
         ResourcesManager::SetPackageFile(std::filesystem::path(MUSTER_BUILD_DIR) / "indata");
         VelkController::platform = analytics;
     }
     void OpenSettings() { ASSERT_TRUE(engine::StoredSettings::Open(dataDir / "settings.db")); }
+
+    static constexpr const char* kOfflineConfigUrl = "https://127.0.0.1:9/api/tevan/game/config/v1/{0}/prefix";
 
     std::filesystem::path dataDir;
     std::unique_ptr<harness::GameHarness> harness;

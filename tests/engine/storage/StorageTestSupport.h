@@ -65,6 +65,8 @@ class RawDatabase {
     }
 
     // key -> "TYPE VALUE" (the type column, then the value as text).
+    sqlite3* Handle() { return db; }
+
     std::map<std::string, std::string> Rows() {
         std::map<std::string, std::string> rows;
         sqlite3_stmt* stmt = nullptr;

@@ -528,7 +528,7 @@ bool Reconnect(std::string& problem) {
 
 }  // namespace
 
-bool StoredSettings::Open(const std::filesystem::path& databaseFile) {
+bool StoredSettings::Open(const std::filesystem::path& databaseFile, bool moveDamagedAside) {
     State& s = GetState();
     if (s.connection) Close();
     if (s.HasPending()) {
@@ -553,7 +553,11 @@ bool StoredSettings::Open(const std::filesystem::path& databaseFile) {
     if (MakeDirectories(databaseFile.parent_path(), problem) && CreateFileIfMissing(databaseFile, problem)) {
         RepairSharedMemoryFile(databaseFile);
         s.connection = Connect(databaseFile, s.values, problem, failure, &unreadable);
-        if (failure == Failure::Damaged) {
+        if (failure == Failure::Damaged && !moveDamagedAside) {
+            s.values.clear();
+            unreadable.clear();
+            problem = "it is damaged: " + problem;
+        } else if (failure == Failure::Damaged) {
             s.values.clear();
             unreadable.clear();
             std::string moveProblem;

@@ -31,7 +31,9 @@ class StoredSettings {
     // cannot read stays in the file and its bytes are kept as text under KEY_DAMAGED. When the file
     // cannot be used (not a settings database, a directory, read-only, a full disk) the store works in
     // memory only, leaves the file untouched, and each Save tries the file again.
-    static bool Open(const std::filesystem::path& databaseFile);
+    // With `moveDamagedAside` false (the settings command) a damaged database is only reported and left
+    // where it is, and Open fails.
+    static bool Open(const std::filesystem::path& databaseFile, bool moveDamagedAside = true);
     // Where the last Open moved a damaged database (empty when it moved none).
     static std::filesystem::path MovedAsideFile();
     // Saves pending changes and closes the database. Values stay readable; later changes stay in memory.

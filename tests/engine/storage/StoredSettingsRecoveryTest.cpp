@@ -31,31 +31,6 @@ class StoredSettingsRecovery : public ::testing::Test {
     fs::path db = dir.path / "settings.db";
 };
 
-// A settings file whose key index no longer matches its rows: the key "USER_DATA" is renamed in the
-// index page only. SQLite's quick_check passes it; a write then goes astray.
-void DamageTheKeyIndex(const fs::path& db) {
-    long long rootPage = 0;
-    {
-        RawDatabase raw(db);
-        raw.Exec("PRAGMA journal_mode=DELETE");
-        sqlite3_stmt* stmt = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(raw.Handle(), "SELECT rootpage FROM sqlite_master WHERE type='index'", -1,
-                                     &stmt, nullptr),
-                  SQLITE_OK);
-        ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
-        rootPage = sqlite3_column_int64(stmt, 0);
-        sqlite3_finalize(stmt);
-    }
-    std::string bytes = ReadBytes(db);
-    const size_t page = 4096;
-    const size_t begin = static_cast<size_t>(rootPage - 1) * page;
-    ASSERT_LE(begin + page, bytes.size());
-    const size_t at = bytes.find("USER_DATA", begin);
-    ASSERT_TRUE(at != std::string::npos && at < begin + page);
-    bytes[at + 8] = 'B';
-    WriteBytes(db, bytes);
-}
-
 }  // namespace
 
 TEST_F(StoredSettingsRecovery, ADamagedIndexIsMovedAsideIntactAndAFreshStoreStarts) {
@@ -63,7 +38,7 @@ TEST_F(StoredSettingsRecovery, ADamagedIndexIsMovedAsideIntactAndAFreshStoreStar
     StoredSettings::SetString("USER_DATA", "{\"gold\":1234}");
     StoredSettings::SetInt("SETTING_SOUND", 0);
     StoredSettings::Close();
-    DamageTheKeyIndex(db);
+    storagetest::DamageTheKeyIndex(db);
     const std::string damaged = ReadBytes(db);
 
     LogCapture capture;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -26,28 +27,33 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What the driver does, over and over: recruit both kinds, merge on the board, fight, close the
-// result page. A line that finds nothing to tap ends the run early, which is fine: it is killed anyway.
+// What the driver does: recruit both kinds, merge on the board, fight, collect on the result page,
+// recruit and merge again. A line that finds nothing to tap ends the run early, which is fine: every run
+// is killed or ends, and the next one goes on from the record. Each of these changes is saved.
 const char* kDriver = R"(wait 4
 tap Canvas/ShowInfoPage//addLongGoldBtn
 tap Canvas/ShowInfoPage//addShortGoldBtn
-drag actorNode/self/grid3 actorNode/self/grid13
-drag actorNode/self/grid2 actorNode/self/grid12
-tap Canvas/ShowInfoPage//playBtn
-wait 40
-tap Canvas/RatePage//closeBtn
-wait 2.5
-tap Canvas/GameOverPage//thankBtn
-wait 3
+tap Canvas/ShowInfoPage//addLongGoldBtn
 tap Canvas/ShowInfoPage//addShortGoldBtn
-drag actorNode/self/grid3 actorNode/self/grid13
-wait 5
-tap Canvas/NewRolePage//continueBtn
+wait 0.5
+drag actorNode/self/grid1 actorNode/self/grid2
+drag actorNode/self/grid3 actorNode/self/grid4
+drag actorNode/self/grid11 actorNode/self/grid12
+drag actorNode/self/grid13 actorNode/self/grid14
+wait 0.5
 tap Canvas/ShowInfoPage//playBtn
-wait 40
+wait 30
 tap Canvas/GameOverPage//thankBtn
-wait 3
+wait 4
+tap Canvas/ShowInfoPage//addLongGoldBtn
+tap Canvas/ShowInfoPage//addShortGoldBtn
+drag actorNode/self/grid1 actorNode/self/grid2
+drag actorNode/self/grid3 actorNode/self/grid4
+wait 2
 )";
+
+// A player past the guided stages (which hide the recruit buttons) with gold for every purchase.
+const char* kStartRecord = R"({"gold":1e9,"currentStage":5,"actorDict":{"3":101,"13":201}})";
 
 std::optional<std::string> ReadRecord(sqlite3* db) {
     sqlite3_stmt* stmt = nullptr;
@@ -112,8 +118,16 @@ TEST(GameKill, ARecordKilledAtAnyMomentReadsAndIsNeverOlderThanItsLastCompletedS
     const fs::path data = folder / "data";
     const fs::path db = data / "settings.db";
 
+    for (const std::string& setting :
+         {std::string("USER_DATA string '") + kStartRecord + "'", std::string("ABVERSION_NEW1 int 3")}) {
+        const std::string command = "'" + std::string(MUSTER_BINARY_PATH) + "' --data-dir '" + data.string() +
+                                    "' settings set " + setting;
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+
     std::mt19937 random(20261224u);
-    std::uniform_int_distribution<int> killAfterMs(150, 2500);
+    // A whole run of the driver takes about 3 s: most kills land among its saves.
+    std::uniform_int_distribution<int> killAfterMs(150, 3000);
     constexpr int kRuns = 40;
     int runsWithSaves = 0;
     std::vector<std::string> everySeen;

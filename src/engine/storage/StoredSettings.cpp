@@ -567,7 +567,9 @@ bool StoredSettings::Open(const std::filesystem::path& databaseFile, bool moveDa
             } else {
                 Log::Error("StoredSettings: " + Quoted(databaseFile) + " is damaged (" + problem +
                            "); it is kept as " + Quoted(moved) + " and a new settings database is started");
-                s.movedAside = moved;
+                std::error_code ec;
+                const fs::path absolute = fs::absolute(moved, ec);
+                s.movedAside = ec ? moved : absolute;  // the player is told where: a full path
                 if (CreateFileIfMissing(databaseFile, problem))
                     s.connection = Connect(databaseFile, s.values, problem, failure, nullptr);
             }

@@ -24,8 +24,11 @@ void StorageNotices::ShowStartNotices() {
     if (!engine::StoredSettings::IsOpen() && !engine::StoredSettings::DatabaseFile().empty()) {
         // Try once now, so a file that became usable since the start is not reported as failing.
         const bool saved = engine::StoredSettings::Save() && engine::StoredSettings::IsOpen();
+        boardOpen = true;
+        lastSaveFailed = false;
         if (!saved) OnSaved(false);
     }
+    boardOpen = true;
 }
 
 void StorageNotices::OnSaved(bool saved) {
@@ -36,10 +39,12 @@ void StorageNotices::OnSaved(bool saved) {
     if (lastSaveFailed) return;  // said once per failing spell, not at every change
     lastSaveFailed = true;
     engine::Log::Error(std::string("vok ") + kNotSavedText);
-    UIManager::GetInstance().ShowToast(kNotSavedText, 4.0f);
+    // During loading the toast would be gone before the board shows: the board's opening says it.
+    if (boardOpen) UIManager::GetInstance().ShowToast(kNotSavedText, 4.0f);
 }
 
 void StorageNotices::ResetForTests() {
+    boardOpen = false;
     movedAsideShown = false;
     lastSaveFailed = false;
 }

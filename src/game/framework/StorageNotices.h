@@ -1,6 +1,6 @@
 // StorageNotices: what the player is told about the stored settings. A damaged save moved aside is
-// told once, on a tips page naming where it was kept; a store that cannot write shows a toast when
-// saving starts to fail and again each time it fails after having worked. Main thread only.
+// told once, on a tips page naming where it was kept; a store that cannot write shows a toast when the
+// board opens, and again each time saving fails after having worked. Main thread only.
 #pragma once
 
 #include <string>
@@ -20,6 +20,7 @@ class StorageNotices {
     static void ResetForTests();
 
   private:
+    static inline bool boardOpen = false;
     static inline bool movedAsideShown = false;
     static inline bool lastSaveFailed = false;
 };

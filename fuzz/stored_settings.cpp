@@ -14,13 +14,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::filesystem::path folder = [] {
         engine::Log::SetConsoleEnabled(false);
-        return std::filesystem::temp_directory_path() / ("muster-fuzz-settings-" + std::to_string(::getpid()));
+        return std::filesystem::temp_directory_path() /
+               ("muster-fuzz-settings-" + std::to_string(::getpid()));
     }();
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
     std::filesystem::create_directories(folder, ec);
     const std::filesystem::path db = folder / "settings.db";
-    std::ofstream(db, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    std::ofstream(db, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 
     using engine::StoredSettings;
     const bool opened = StoredSettings::Open(db);

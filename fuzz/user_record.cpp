@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const UserDataError&) {
         return 0;
     }
-    const UserDataLimits limits{60, [](int32_t id) { return (id >= 101 && id <= 120) || (id >= 201 && id <= 220); }};
+    const UserDataLimits limits{
+        60, [](int32_t id) { return (id >= 101 && id <= 120) || (id >= 201 && id <= 220); }};
     RepairUserData(ud, limits);
     if (!RepairUserData(ud, limits).empty()) __builtin_trap();
     const std::string text = ud.GetJsonString();

@@ -174,7 +174,8 @@ TEST(GameKill, ARecordKilledAtAnyMomentReadsAndIsNeverOlderThanItsLastCompletedS
             ++runsWithSaves;
             if (*record != seen.back()) {
                 const bool earlier = std::find(seen.begin(), seen.end() - 1, *record) != seen.end() - 1;
-                EXPECT_FALSE(earlier) << "rolled back to an earlier save: " << *record << "\nlast seen: " << seen.back();
+                EXPECT_FALSE(earlier)
+                    << "rolled back to an earlier save: " << *record << "\nlast seen: " << seen.back();
             }
         }
         everySeen.insert(everySeen.end(), seen.begin(), seen.end());

@@ -52,7 +52,8 @@ void WriteAll(const fs::path& file, const std::string& bytes) {
 struct HostileStart : ::testing::Test {
     void SetUp() override {
         folder = fs::temp_directory_path() /
-                 ("muster-hostile-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                 ("muster-hostile-" +
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder);
         fs::create_directories(folder);
         data = folder / "data";
@@ -60,7 +61,8 @@ struct HostileStart : ::testing::Test {
     void TearDown() override { fs::remove_all(folder); }
 
     Result Muster(const std::string& arguments, const fs::path& binary = MUSTER_BINARY_PATH) const {
-        return Shell("SDL_AUDIODRIVER=dummy " + Quote(binary) + " --data-dir " + Quote(data) + " " + arguments);
+        return Shell("SDL_AUDIODRIVER=dummy " + Quote(binary) + " --data-dir " + Quote(data) + " " +
+                     arguments);
     }
     // A player with some progress, stored by the settings command.
     void StoreARecord() const {
@@ -76,7 +78,8 @@ struct HostileStart : ::testing::Test {
         edit(stage / "Assets" / "AssetsPackage" / "Bin");
         const fs::path package = folder / "package.zip";
         fs::remove(package);
-        const Result zip = Shell("cd " + Quote(stage) + " && cmake -E tar cf " + Quote(package) + " --format=zip Assets");
+        const Result zip =
+            Shell("cd " + Quote(stage) + " && cmake -E tar cf " + Quote(package) + " --format=zip Assets");
         EXPECT_EQ(zip.exitCode, 0) << zip.output;
         return package;
     }
@@ -109,12 +112,14 @@ TEST_F(HostileStart, BadContentEndsTheStartWithOneReasonAndLeavesTheRecordAlone)
              return folder / "half.zip";
          },
          "is missing or not a package"},
-        {"package without its tables", [&] { return PackageWith([](const fs::path& bin) { fs::remove_all(bin); }); },
+        {"package without its tables",
+         [&] { return PackageWith([](const fs::path& bin) { fs::remove_all(bin); }); },
          "has no table Bin/Language.bytes"},
         {"table with a negative record count",
          [&] {
-             return PackageWith(
-                 [](const fs::path& bin) { WriteAll(bin / "StageData103.bytes", std::string("\xff\xff\xff\xff")); });
+             return PackageWith([](const fs::path& bin) {
+                 WriteAll(bin / "StageData103.bytes", std::string("\xff\xff\xff\xff"));
+             });
          },
          "negative record count"},
         {"table with no records",
@@ -177,7 +182,8 @@ TEST_F(HostileStart, ASecondGameOnTheSameDataFolderSaysSoAndStopsUntilTheFirstDi
     if (first == 0) {
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
         const std::string dataDir = data.string();
-        ::execl(MUSTER_BINARY_PATH, "muster", "--headless", "--data-dir", dataDir.c_str(), static_cast<char*>(nullptr));
+        ::execl(MUSTER_BINARY_PATH, "muster", "--headless", "--data-dir", dataDir.c_str(),
+                static_cast<char*>(nullptr));
         ::_exit(127);
     }
     // The first game holds the lock once its settings database exists.

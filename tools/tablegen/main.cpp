@@ -79,8 +79,8 @@ void CheckShape(std::string_view text) {
         // The game's reader skips a column of a type it does not know: a slip like "Double" or "long"
         // would silently leave the field at 0 in every record (for ID: every record under key 0).
         if (names[k] == "ID" && kind != FieldKind::Int32)
-            throw InputError{typeLine, column, "the key column ID must be typed int, the header says '" +
-                                                   types[k] + "'"};
+            throw InputError{typeLine, column,
+                             "the key column ID must be typed int, the header says '" + types[k] + "'"};
         if (!kind) {
             throw InputError{typeLine, column,
                              "unknown type '" + types[k] + "' for field '" + names[k] +

@@ -103,9 +103,11 @@ class PrefabReadContext {
                 return number.template get<uint64_t>() <= static_cast<uint64_t>(Limits::max());
             if (number.is_number_integer()) {
                 const int64_t v = number.template get<int64_t>();
-                if constexpr (std::is_signed_v<V>) return v >= static_cast<int64_t>(Limits::min()) &&
-                                                          v <= static_cast<int64_t>(Limits::max());
-                else return v >= 0 && static_cast<uint64_t>(v) <= static_cast<uint64_t>(Limits::max());
+                if constexpr (std::is_signed_v<V>)
+                    return v >= static_cast<int64_t>(Limits::min()) &&
+                           v <= static_cast<int64_t>(Limits::max());
+                else
+                    return v >= 0 && static_cast<uint64_t>(v) <= static_cast<uint64_t>(Limits::max());
             }
             const double d = number.template get<double>();
             return std::isfinite(d) && d == std::trunc(d) && d >= static_cast<double>(Limits::min()) &&

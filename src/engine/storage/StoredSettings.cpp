@@ -188,7 +188,8 @@ struct Connection {
 
     // Rows that do not read as one of the three types are skipped (and stay on
     // disk, their raw bytes copied into `unreadable`); the rest loads.
-    bool LoadAll(ValueMap& values, std::string& problem, std::vector<StoredSettings::Entry>* unreadable = nullptr) {
+    bool LoadAll(ValueMap& values, std::string& problem,
+                 std::vector<StoredSettings::Entry>* unreadable = nullptr) {
         StmtPtr stmt = Prepare("SELECT key, type, value FROM settings", problem);
         if (!stmt) return false;
         int rc = SQLITE_OK;
@@ -224,7 +225,8 @@ struct Connection {
                     raw.type = StoredSettings::Type::String;
                     // SQLite gives every storage class as bytes: what was there, nothing decoded away.
                     auto bytes = static_cast<const char*>(sqlite3_column_blob(row, 2));
-                    raw.stringValue.assign(bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(row, 2)));
+                    raw.stringValue.assign(bytes ? bytes : "",
+                                           static_cast<size_t>(sqlite3_column_bytes(row, 2)));
                     unreadable->push_back(std::move(raw));
                 }
                 continue;
@@ -389,7 +391,7 @@ void RepairSharedMemoryFile(const fs::path& file) {
 // beside it (settings-damaged-20261224-183000.db); empty when they could not.
 fs::path MoveAside(const fs::path& file, std::string& problem) {
     const std::time_t now = std::time(nullptr);
-    std::tm utc {};
+    std::tm utc{};
     gmtime_r(&now, &utc);  // not localtime: no time-zone state shared with other threads
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
@@ -471,8 +473,8 @@ std::string DamagedKeyFor(const std::string& key, const std::string& value) {
     for (int n = 1;; ++n) {
         std::string candidate = n == 1 ? base : base + "_" + std::to_string(n);
         auto it = s.values.find(candidate);
-        if (it == s.values.end() || (it->second.type == StoredSettings::Type::String &&
-                                     it->second.stringValue == value))
+        if (it == s.values.end() ||
+            (it->second.type == StoredSettings::Type::String && it->second.stringValue == value))
             return candidate;
     }
 }
@@ -496,7 +498,8 @@ void KeepUnreadable(const std::vector<StoredSettings::Entry>& unreadable) {
 // that would be overwritten is first kept under KEY_DAMAGED.
 bool Reconnect(std::string& problem) {
     State& s = GetState();
-    if (!MakeDirectories(s.file.parent_path(), problem) || !CreateFileIfMissing(s.file, problem)) return false;
+    if (!MakeDirectories(s.file.parent_path(), problem) || !CreateFileIfMissing(s.file, problem))
+        return false;
     RepairSharedMemoryFile(s.file);
     ValueMap onDisk;
     Failure failure = Failure::Unusable;
@@ -511,13 +514,15 @@ bool Reconnect(std::string& problem) {
                 continue;
             }
             const StoredSettings::Entry& m = mine->second;
-            const bool same = m.type == entry.type && m.intValue == entry.intValue &&
-                              std::bit_cast<uint32_t>(m.floatValue) == std::bit_cast<uint32_t>(entry.floatValue) &&
-                              m.stringValue == entry.stringValue;
+            const bool same =
+                m.type == entry.type && m.intValue == entry.intValue &&
+                std::bit_cast<uint32_t>(m.floatValue) == std::bit_cast<uint32_t>(entry.floatValue) &&
+                m.stringValue == entry.stringValue;
             if (same || entry.type != StoredSettings::Type::String) continue;
             StoredSettings::Entry copy = entry;
             copy.key = DamagedKeyFor(key, entry.stringValue);
-            Log::Error("StoredSettings: keeping the file's earlier \"" + key + "\" under \"" + copy.key + "\"");
+            Log::Error("StoredSettings: keeping the file's earlier \"" + key + "\" under \"" + copy.key +
+                       "\"");
             Put(std::move(copy));
         }
         s.loadedFromFile = true;
@@ -578,8 +583,9 @@ bool StoredSettings::Open(const std::filesystem::path& databaseFile, bool moveDa
     s.loadedFromFile = !s.values.empty() || failure == Failure::None;
     s.retryFile = true;
     if (!s.connection) {
-        Log::Error("StoredSettings: cannot use " + Quoted(databaseFile) + " as the settings database (" +
-                   problem + "); it is left untouched, settings are kept in memory only and each save tries the file again");
+        Log::Error(
+            "StoredSettings: cannot use " + Quoted(databaseFile) + " as the settings database (" + problem +
+            "); it is left untouched, settings are kept in memory only and each save tries the file again");
         KeepUnreadable(unreadable);
         return false;
     }

@@ -15,12 +15,12 @@ struct Bound {
 
 // The price counters start at 1 (1 + fighters bought); 0 would already give a zero or negative price.
 constexpr Bound kBounds[] = {
-    {"longMaxLevel", &UserData::longMaxLevel, 1},     {"shortMaxLevel", &UserData::shortMaxLevel, 1},
-    {"nearIndex", &UserData::nearIndex, 1},           {"farIndex", &UserData::farIndex, 1},
-    {"stageFarIndex", &UserData::stageFarIndex, 1},   {"stageNearIndex", &UserData::stageNearIndex, 1},
-    {"stageIndex", &UserData::stageIndex, 0},         {"useWheelTimes", &UserData::useWheelTimes, 0},
-    {"longAdd2", &UserData::longAdd2, 0},             {"longAdd4", &UserData::longAdd4, 0},
-    {"shortAdd2", &UserData::shortAdd2, 0},           {"shortAdd4", &UserData::shortAdd4, 0},
+    {"longMaxLevel", &UserData::longMaxLevel, 1},   {"shortMaxLevel", &UserData::shortMaxLevel, 1},
+    {"nearIndex", &UserData::nearIndex, 1},         {"farIndex", &UserData::farIndex, 1},
+    {"stageFarIndex", &UserData::stageFarIndex, 1}, {"stageNearIndex", &UserData::stageNearIndex, 1},
+    {"stageIndex", &UserData::stageIndex, 0},       {"useWheelTimes", &UserData::useWheelTimes, 0},
+    {"longAdd2", &UserData::longAdd2, 0},           {"longAdd4", &UserData::longAdd4, 0},
+    {"shortAdd2", &UserData::shortAdd2, 0},         {"shortAdd4", &UserData::shortAdd4, 0},
 };
 
 }  // namespace
@@ -46,7 +46,9 @@ std::vector<std::string> RepairUserData(UserData& ud, const UserDataLimits& limi
     }
     for (const Bound& b : kBounds) {
         int32_t& value = ud.*b.member;
-        const int32_t repaired = value < b.lowest ? b.lowest : value > kCounterCeiling ? kCounterCeiling : value;
+        const int32_t repaired = value < b.lowest          ? b.lowest
+                                 : value > kCounterCeiling ? kCounterCeiling
+                                                           : value;
         if (repaired == value) continue;
         note(b.name, std::to_string(value), std::to_string(repaired));
         value = repaired;

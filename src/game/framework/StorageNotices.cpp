@@ -14,7 +14,8 @@ void StorageNotices::ShowStartNotices() {
     const std::filesystem::path moved = engine::StoredSettings::MovedAsideFile();
     if (!moved.empty() && !movedAsideShown) {
         movedAsideShown = true;
-        if (TipsPage* page = UIManager::GetInstance().PushPage<TipsPage>({static_cast<int32_t>(TipsType::OK)}))
+        if (TipsPage* page =
+                UIManager::GetInstance().PushPage<TipsPage>({static_cast<int32_t>(TipsType::OK)}))
             page->InitTips("Save damaged", MovedAsideText(moved.string()), "OK", nullptr, "", nullptr);
         else
             engine::Log::Error("vok StorageNotices: the tips page could not open; the old save is at " +

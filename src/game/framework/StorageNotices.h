@@ -7,7 +7,8 @@
 
 class StorageNotices {
   public:
-    static constexpr const char* kNotSavedText = "Progress is not being saved: the save file cannot be written";
+    static constexpr const char* kNotSavedText =
+        "Progress is not being saved: the save file cannot be written";
 
     // Called when the main page has opened: the tips page for a save moved aside at start, and the
     // toast when the store has no file to write to.

@@ -44,14 +44,15 @@ int32_t OffLinePage::BankedHours(int32_t banked, int64_t lastTime, int64_t now) 
     if (elapsed <= 0) {
         // The clock went back (or the stored time lies in the future): nothing was earned, and
         // nothing already banked is taken away.
-        if (elapsed < 0) engine::Log::Warning("vok offline: the clock is behind LAST_TIME; nothing is banked");
+        if (elapsed < 0)
+            engine::Log::Warning("vok offline: the clock is behind LAST_TIME; nothing is banked");
         return banked;
     }
     // Whole hours in single precision, as the bank has always been counted; a gap beyond the cap
     // cannot add more than the cap, so the float never meets a 32-bit conversion it cannot make.
     const float hours = std::floor(static_cast<float>(elapsed) / 3600.0f);
-    const int32_t earned = hours >= static_cast<float>(GlobalData::maxHour) ? GlobalData::maxHour
-                                                                            : static_cast<int32_t>(hours);
+    const int32_t earned =
+        hours >= static_cast<float>(GlobalData::maxHour) ? GlobalData::maxHour : static_cast<int32_t>(hours);
     return std::min<int32_t>(banked + earned, GlobalData::maxHour);
 }
 

@@ -97,8 +97,8 @@ inline void DamageTheKeyIndex(const std::filesystem::path& db) {
         RawDatabase raw(db);
         raw.Exec("PRAGMA journal_mode=DELETE");
         sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(raw.Handle(), "SELECT rootpage FROM sqlite_master WHERE type='index'", -1, &stmt,
-                               nullptr) != SQLITE_OK ||
+        if (sqlite3_prepare_v2(raw.Handle(), "SELECT rootpage FROM sqlite_master WHERE type='index'", -1,
+                               &stmt, nullptr) != SQLITE_OK ||
             sqlite3_step(stmt) != SQLITE_ROW) {
             sqlite3_finalize(stmt);
             throw std::runtime_error("no key index in " + db.string());

@@ -339,8 +339,10 @@ TEST_F(StoredSettingsTest, RowsThatDoNotMatchTheirTypeAreSkippedAndTheirBytesKep
     EXPECT_EQ(StoredSettings::GetInt("int holding text", -1), -1);
     EXPECT_FALSE(StoredSettings::HasKey("USER_DATA"));
     const std::map<std::string, std::string> kept = {
-        {"unknown type_DAMAGED", "1"},           {"int holding text_DAMAGED", "abc"},
-        {"int too wide_DAMAGED", "1099511627776"}, {"string holding null_DAMAGED", ""},
+        {"unknown type_DAMAGED", "1"},
+        {"int holding text_DAMAGED", "abc"},
+        {"int too wide_DAMAGED", "1099511627776"},
+        {"string holding null_DAMAGED", ""},
         {"USER_DATA_DAMAGED", "{\"gold\":5}"},
     };
     for (const auto& [key, value] : kept) {

@@ -25,9 +25,10 @@ TEST(StoredSettingsThreads, SavesAndAnotherConnectionsWritesInterleaveWithoutLos
         storagetest::RawDatabase raw(db);
         sqlite3_busy_timeout(raw.Handle(), 2000);
         for (int i = 0; i < kRounds; ++i) {
-            const std::string sql = "INSERT INTO settings(key, type, value) VALUES('other" + std::to_string(i) +
-                                    "', 0, " + std::to_string(i) + ")";
-            if (sqlite3_exec(raw.Handle(), sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) ++otherFailures;
+            const std::string sql = "INSERT INTO settings(key, type, value) VALUES('other" +
+                                    std::to_string(i) + "', 0, " + std::to_string(i) + ")";
+            if (sqlite3_exec(raw.Handle(), sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                ++otherFailures;
         }
     });
     int saveFailures = 0;

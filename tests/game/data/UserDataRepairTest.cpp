@@ -45,30 +45,34 @@ TEST(UserDataRepair, EachValueOutOfRangeIsBroughtBackAndNamed) {
         const char* line;  // a fragment of the one repair line
     };
     const Case cases[] = {
-        {"cell 0", [](UserData& u) { u.actorDict[0] = 101; }, [](const UserData& u) { return !u.actorDict.contains(0); },
+        {"cell 0", [](UserData& u) { u.actorDict[0] = 101; },
+         [](const UserData& u) { return !u.actorDict.contains(0); },
          "fighter 101 on cell 0 is off the board"},
         {"cell 16", [](UserData& u) { u.actorDict[16] = 102; },
          [](const UserData& u) { return !u.actorDict.contains(16); }, "on cell 16 is off the board"},
         {"cell -1", [](UserData& u) { u.actorDict[-1] = 201; },
          [](const UserData& u) { return !u.actorDict.contains(-1); }, "on cell -1 is off the board"},
         {"unknown fighter", [](UserData& u) { u.actorDict[7] = 999; },
-         [](const UserData& u) { return !u.actorDict.contains(7); }, "fighter 999, which the fighter table does not know"},
+         [](const UserData& u) { return !u.actorDict.contains(7); },
+         "fighter 999, which the fighter table does not know"},
         {"stage past the table", [](UserData& u) { u.currentStage = 41; },
          [](const UserData& u) { return u.currentStage == 40; }, "currentStage was 41, now 40"},
-        {"stage 0", [](UserData& u) { u.currentStage = 0; }, [](const UserData& u) { return u.currentStage == 1; },
-         "currentStage was 0, now 1"},
-        {"negative gold", [](UserData& u) { u.gold = -50; }, [](const UserData& u) { return u.gold == 0; }, "gold was"},
+        {"stage 0", [](UserData& u) { u.currentStage = 0; },
+         [](const UserData& u) { return u.currentStage == 1; }, "currentStage was 0, now 1"},
+        {"negative gold", [](UserData& u) { u.gold = -50; }, [](const UserData& u) { return u.gold == 0; },
+         "gold was"},
         {"infinite gold", [](UserData& u) { u.gold = std::numeric_limits<double>::infinity(); },
          [](const UserData& u) { return u.gold == 0; }, "gold was"},
         // A counter of 0 would already make the price 0 - buyRate.
         {"negative purchase counter", [](UserData& u) { u.stageNearIndex = -3; },
          [](const UserData& u) { return u.stageNearIndex == 1; }, "stageNearIndex was -3, now 1"},
-        {"zero price counter", [](UserData& u) { u.farIndex = 0; }, [](const UserData& u) { return u.farIndex == 1; },
-         "farIndex was 0, now 1"},
-        {"counter that would overflow the price", [](UserData& u) { u.nearIndex = std::numeric_limits<int32_t>::max(); },
+        {"zero price counter", [](UserData& u) { u.farIndex = 0; },
+         [](const UserData& u) { return u.farIndex == 1; }, "farIndex was 0, now 1"},
+        {"counter that would overflow the price",
+         [](UserData& u) { u.nearIndex = std::numeric_limits<int32_t>::max(); },
          [](const UserData& u) { return u.nearIndex == (1 << 29); }, "nearIndex was 2147483647"},
-        {"negative lost attempts", [](UserData& u) { u.stageIndex = -1; }, [](const UserData& u) { return u.stageIndex == 0; },
-         "stageIndex was -1, now 0"},
+        {"negative lost attempts", [](UserData& u) { u.stageIndex = -1; },
+         [](const UserData& u) { return u.stageIndex == 0; }, "stageIndex was -1, now 0"},
         {"negative wheel count", [](UserData& u) { u.useWheelTimes = -9; },
          [](const UserData& u) { return u.useWheelTimes == 0; }, "useWheelTimes was -9, now 0"},
     };
@@ -127,9 +131,8 @@ struct UserDataRepairOnLoad : ::testing::Test {
 }  // namespace
 
 TEST_F(UserDataRepairOnLoad, TheHubRepairsTheRecordKeepsTheOriginalAndLogsEachRepair) {
-    const std::string stored =
-        R"({"gold":-100,"currentStage":99999,"stageNearIndex":-5,)"
-        R"("actorDict":{"0":101,"16":101,"-1":201,"4":777,"5":101}})";
+    const std::string stored = R"({"gold":-100,"currentStage":99999,"stageNearIndex":-5,)"
+                               R"("actorDict":{"0":101,"16":101,"-1":201,"4":777,"5":101}})";
     StoredSettings::SetString("USER_DATA", stored);
     LogCapture log;
     DataManager& dm = DataManager::GetInstance();
@@ -145,7 +148,8 @@ TEST_F(UserDataRepairOnLoad, TheHubRepairsTheRecordKeepsTheOriginalAndLogsEachRe
     EXPECT_EQ(StoredSettings::GetString("USER_DATA_DAMAGED"), stored);
     EXPECT_FALSE(StoredSettings::HasKey("USER_DATA_DAMAGED_2"));
     // The repaired record is what is stored now, and a melee fighter costs something.
-    EXPECT_EQ(UserData::GetUserData(StoredSettings::GetString("USER_DATA")).GetJsonString(), dm.ud.GetJsonString());
+    EXPECT_EQ(UserData::GetUserData(StoredSettings::GetString("USER_DATA")).GetJsonString(),
+              dm.ud.GetJsonString());
     EXPECT_FALSE(StoredSettings::HasUnsavedChanges());
     EXPECT_GT(dm.GetBuyRoleNeed(dm.ud.currentStage, 1), 0.0);
 }

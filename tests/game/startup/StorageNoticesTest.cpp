@@ -4,11 +4,11 @@
 
 #include <fstream>
 
+#include "../support/RealGameFixture.h"
 #include "engine/core/Log.h"
 #include "engine/storage/StoredSettings.h"
 #include "game/data/DataManager.h"
 #include "game/framework/StorageNotices.h"
-#include "../support/RealGameFixture.h"
 
 namespace fs = std::filesystem;
 
@@ -27,7 +27,9 @@ class StorageNoticesTest : public RealGameFixture {
             for (engine::GameObject* child : harness->Find("Canvas")->Children()) {
                 if (child->name().rfind("Toast", 0) != 0) continue;
                 for (engine::GameObject* label : child->Children())
-                    if (auto t = harness->Text("Canvas/" + child->name() + "/" + label->name()); t && *t == text) ++n;
+                    if (auto t = harness->Text("Canvas/" + child->name() + "/" + label->name());
+                        t && *t == text)
+                        ++n;
             }
             break;
         }

@@ -10,12 +10,15 @@
 #include "engine/app/AppScriptHost.h"
 #include "engine/app/SceneLoader.h"
 #include "engine/app/ScriptRunner.h"
+#include "engine/assets/Assets.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
+#include "engine/storage/DataFolderLock.h"
 #include "game/battle/EffectComponents.h"
 #include "game/board/BoardComponents.h"
 #include "game/board/ShowInfoPage.h"
+#include "game/data/ContentCheck.h"
 #include "game/data/GameConfig.h"
 #include "game/data/StartScene.h"
 #include "game/data/StartupComponents.h"
@@ -75,8 +78,28 @@ int RunGame(const engine::AppOptions& options, const std::filesystem::path& data
     GameConfig::processRunMode = runMode.value_or(GameConfig::BuildRunMode());
     GameConfig::processRunModeSet = true;
 
+    // Before anything opens the record: a second game on the same folder would overwrite it in turn.
+    engine::DataFolderLock lock;
+    std::string lockProblem;
+    if (!lock.Acquire(dataDirectory, lockProblem)) {
+        engine::Log::Error("muster: " + lockProblem + "; close it first");
+        return 1;
+    }
+
     engine::App app;
     if (!app.Init(appOptions)) return 1;  // the app logged the one line saying why
+    // Bad content ends the start before the game reads or writes the record.
+    if (options.scene) {
+        if (!engine::Assets::ReadBuiltin(engine::BuiltinScenePath(*options.scene))) {
+            engine::Log::Error("muster: no built-in scene named '" + *options.scene + "'");
+            app.Shutdown();
+            return 1;
+        }
+    } else if (std::optional<std::string> problem = CheckGameContent()) {
+        engine::Log::Error("muster: cannot start: " + *problem);
+        app.Shutdown();
+        return 1;
+    }
     host::HostEnvironment::SetEditor(options.editor);
     const glm::ivec2 screen = app.DrawableSize();
     host::HostEnvironment::SetScreenSize(screen.x, screen.y);

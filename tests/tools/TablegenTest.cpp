@@ -216,6 +216,10 @@ TEST(TablegenTool, BadCsvIsRefusedWithFileLineAndColumn) {
         {"field missing from the header", "Language.csv", "ID,English,\r\nint,string,\r\nd,d,\r\n1,x,\r\n",
          "1:3", "the header lacks field 'SimplifiedChinese'"},
         {"no records", "Language.csv", langHeader, "4:1", "no records"},
+        {"type name in the wrong case", "Language.csv", "ID,English,\r\nint,String,\r\nd,d,\r\n1,x,\r\n",
+         "2:2", "unknown type 'String' for field 'English'"},
+        {"key typed long", "Language.csv", "ID,English,\r\nlong,string,\r\nd,d,\r\n1,x,\r\n", "2:1",
+         "the key column ID must be typed int, the header says 'long'"},
         {"bad number", "StageData.csv",
          "ID,roleIds,cellIndex,bonus,bonusBuff,buyRate,buyCoefficient,scene,hpCoefficient,skip,startShow,\r\n"
          "int,string,string,double,int,double,double,string,double,bool,bool,\r\n"

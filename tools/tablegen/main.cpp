@@ -6,7 +6,7 @@
 // bad line end, characters), exit 1, and no output file. Stricter than the
 // game's reader where a slip would otherwise pass silently: CRLF line ends
 // only, every field of the row class named once in the header with its type,
-// every record as wide as the header.
+// every record as wide as the header, every type one the reader knows.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -76,7 +76,16 @@ void CheckShape(std::string_view text) {
         if (!seen.insert(names[k]).second)
             throw InputError{nameLine, column, "field '" + names[k] + "' named twice"};
         const auto kind = ExcelManager::KindOfTypeName(types[k]);
-        if (!kind) continue;  // a designer's note column: not stored
+        // The game's reader skips a column of a type it does not know: a slip like "Double" or "long"
+        // would silently leave the field at 0 in every record (for ID: every record under key 0).
+        if (names[k] == "ID" && kind != FieldKind::Int32)
+            throw InputError{typeLine, column,
+                             "the key column ID must be typed int, the header says '" + types[k] + "'"};
+        if (!kind) {
+            throw InputError{typeLine, column,
+                             "unknown type '" + types[k] + "' for field '" + names[k] +
+                                 "' (the types are int, float, double, bool and string)"};
+        }
         const auto* field = T::Fields().Find(names[k]);
         if (!field) throw InputError{nameLine, column, "unknown field '" + names[k] + "'"};
         if (field->kind != *kind) {

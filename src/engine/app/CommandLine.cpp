@@ -7,6 +7,13 @@
 namespace engine {
 namespace {
 
+// 9999-12-31 23:59:59 UTC: far beyond any real clock, and small enough that
+// every later sum or difference of whole seconds stays inside 64 bits.
+constexpr double kLatestUtc = 253402300799.0;
+// A smaller step would turn every scripted wait into zero frames (or overflow
+// the frame count), so checks after it would hold without anything happening.
+constexpr float kSmallestDt = 1.0e-4f;
+
 template <class T>
 bool ParseNumber(const std::string& text, T& out) {
     if (text.empty()) return false;
@@ -59,8 +66,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             o.help = true;
         } else if (a == "--dt") {
             if (!value(v)) break;
-            if (!ParseNumber(v, o.dt) || o.dt <= 0.0f || o.dt > 1.0f) {
-                result.error = "--dt takes seconds between 0 and 1, got '" + v + "'";
+            if (!ParseNumber(v, o.dt) || !(o.dt >= kSmallestDt) || o.dt > 1.0f) {
+                result.error = "--dt takes seconds between 0.0001 and 1, got '" + v + "'";
                 break;
             }
         } else if (a == "--frames") {
@@ -74,8 +81,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
         } else if (a == "--utc") {
             if (!value(v)) break;
             double t = 0;
-            if (!ParseNumber(v, t) || t < 0) {
-                result.error = "--utc takes Unix seconds, got '" + v + "'";
+            if (!ParseNumber(v, t) || t < 0 || t > kLatestUtc) {
+                result.error = "--utc takes Unix seconds from 0 to 253402300799 (year 9999), got '" + v + "'";
                 break;
             }
             o.utc = t;

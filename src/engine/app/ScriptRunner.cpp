@@ -51,6 +51,10 @@ std::vector<std::string> Words(std::string_view text) {
     return words;
 }
 
+// The longest run one command may ask for: over 46 hours at 60 frames a second. Beyond it a count
+// no longer fits the frame counter and the run would return at once.
+constexpr double kMaxFramesPerCommand = 10'000'000.0;
+
 bool ParseNumber(std::string_view text, double& value) {
     auto begin = text.data();
     auto end = text.data() + text.size();
@@ -182,6 +186,8 @@ bool ScriptRunner::Parse(int line, std::string_view text, std::optional<Command>
         if (!ParseNumber(words[0], command.number) || command.number < 0.0 ||
             command.number != std::floor(command.number))
             return bad("'" + words[0] + "' is not a whole number of frames");
+        if (command.number > kMaxFramesPerCommand)
+            return bad("'" + words[0] + "' frames is more than one command may run (10000000)");
     } else if (v == "tap" || v == "down" || v == "move" || v == "up" || v == "print" || v == "tree") {
         if (!needWords(1, (v + " PATH").c_str()) || !needPath(words[0])) return false;
         command.args = words;
@@ -236,6 +242,13 @@ bool ScriptRunner::Load(std::string_view text, std::string sourceName) {
 }
 
 bool ScriptRunner::LoadFile(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) {
+        // A directory opens as a stream of nothing: the run would pass without a single command.
+        out << file.string() << ": is a directory, not a script\n";
+        loaded = false;
+        return false;
+    }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         out << file.string() << ": cannot read the script\n";
@@ -306,7 +319,11 @@ bool ScriptRunner::Execute(const Command& command) {
         if (v == "wait") {
             float dt = host.FrameDt();
             if (!(dt > 0.0f)) return Fail(command, "a host frame step above 0", std::to_string(dt));
-            Step(static_cast<int>(std::ceil(command.number / dt - 1e-4)));
+            const double frames = std::ceil(command.number / dt - 1e-4);
+            if (!(frames <= kMaxFramesPerCommand))
+                return Fail(command, "a wait of at most 10000000 frames",
+                            std::to_string(frames) + " frames of " + std::to_string(dt) + " s");
+            Step(static_cast<int>(frames));
         } else if (v == "frames") {
             Step(static_cast<int>(command.number));
         } else if (v == "tap") {

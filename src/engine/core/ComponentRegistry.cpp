@@ -49,6 +49,11 @@ bool PrefabReadContext::WarnField(const char* key, const std::string& expected) 
     return false;
 }
 
+bool PrefabReadContext::OutOfRange(const char* key, const nlohmann::json& number) const {
+    Error(std::string("field '") + key + "' ignored: " + number.dump() + " is out of range for its type");
+    return false;
+}
+
 void ComponentRegistry::Register(std::string typeName, Factory factory, Reader reader) {
     if (!factory) throw std::logic_error("ComponentRegistry::Register(\"" + typeName + "\") needs a factory");
     auto& s = State();

@@ -7,7 +7,10 @@
 // scene.
 #pragma once
 
+#include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -66,6 +69,7 @@ class PrefabReadContext {
                     WarnField(key, "an array of " + std::to_string(n) + " numbers");
                     return false;
                 }
+                if (!FitsIn<float>(element)) return OutOfRange(key, element);
                 value[i] = element.template get<float>();
             }
             out = value;
@@ -75,6 +79,8 @@ class PrefabReadContext {
                 if (!it->is_boolean()) return WarnField(key, "true or false");
             } else if constexpr (std::is_arithmetic_v<V>) {
                 if (!it->is_number()) return WarnField(key, "a number");
+                // Converting a number the type cannot hold (1e300 into an int) is undefined behaviour.
+                if (!FitsIn<V>(*it)) return OutOfRange(key, *it);
             } else if constexpr (std::is_same_v<V, std::string>) {
                 if (!it->is_string()) return WarnField(key, "a string");
             }
@@ -87,8 +93,35 @@ class PrefabReadContext {
         }
     }
 
+    // Whether a JSON number converts to V without leaving V's range: integers exactly (a whole-valued
+    // real number counts), reals as finite values within V's largest magnitude.
+    template <class V>
+    static bool FitsIn(const nlohmann::json& number) {
+        using Limits = std::numeric_limits<V>;
+        if constexpr (std::is_integral_v<V>) {
+            if (number.is_number_unsigned())
+                return number.template get<uint64_t>() <= static_cast<uint64_t>(Limits::max());
+            if (number.is_number_integer()) {
+                const int64_t v = number.template get<int64_t>();
+                if constexpr (std::is_signed_v<V>)
+                    return v >= static_cast<int64_t>(Limits::min()) &&
+                           v <= static_cast<int64_t>(Limits::max());
+                else
+                    return v >= 0 && static_cast<uint64_t>(v) <= static_cast<uint64_t>(Limits::max());
+            }
+            const double d = number.template get<double>();
+            return std::isfinite(d) && d == std::trunc(d) && d >= static_cast<double>(Limits::min()) &&
+                   d <= static_cast<double>(Limits::max());
+        } else {
+            const double d = number.template get<double>();
+            return std::isfinite(d) && std::fabs(d) <= static_cast<double>(Limits::max());
+        }
+    }
+
   private:
     bool WarnField(const char* key, const std::string& expected) const;
+    // An error naming the template, the node and the field; the value is left as it was.
+    bool OutOfRange(const char* key, const nlohmann::json& number) const;
 
     const std::string& source;
     std::string path;

@@ -13,6 +13,10 @@ using nlohmann::json;
 constexpr std::array<std::string_view, 6> kNodeMembers = {"name",      "active",     "layer",
                                                           "transform", "components", "children"};
 
+// Far deeper than any real template; a deeper one (hostile or broken) would overflow the stack of the
+// recursive builder.
+constexpr int kMaxNodeDepth = 64;
+
 bool IsKnownMember(std::string_view key) {
     for (auto member : kNodeMembers)
         if (member == key) return true;
@@ -24,7 +28,11 @@ class PrefabBuilder {
   public:
     explicit PrefabBuilder(const std::string& sourcePath) : source(sourcePath) {}
 
-    std::unique_ptr<GameObject> BuildNode(const json& node, const std::string& parentPath) {
+    std::unique_ptr<GameObject> BuildNode(const json& node, const std::string& parentPath, int depth = 1) {
+        if (depth > kMaxNodeDepth) {
+            Fail(parentPath, "nodes are nested deeper than " + std::to_string(kMaxNodeDepth) + " levels");
+            return nullptr;
+        }
         if (!node.is_object()) {
             Fail(parentPath, "a node must be a JSON object");
             return nullptr;
@@ -79,7 +87,7 @@ class PrefabBuilder {
                 return nullptr;
             }
             for (const json& childNode : *children) {
-                auto child = BuildNode(childNode, nodePath);
+                auto child = BuildNode(childNode, nodePath, depth + 1);
                 if (!child) return nullptr;
                 object->AdoptChild(std::move(child), false);
             }

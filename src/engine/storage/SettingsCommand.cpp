@@ -138,7 +138,8 @@ void Store(const StoredSettings::Entry& entry) {
 // Opens, runs, saves when asked to, and always closes.
 template <typename Action>
 int WithStore(const std::filesystem::path& file, bool save, std::ostream& err, Action action) {
-    if (!StoredSettings::Open(file)) {
+    // A damaged file is the game's to move aside (and tell the player about); the command leaves it be.
+    if (!StoredSettings::Open(file, false)) {
         StoredSettings::Close();
         err << "muster settings: cannot use the settings database " << file << "\n";
         return kSettingsExitDatabase;

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <set>
@@ -186,8 +187,9 @@ struct Connection {
     }
 
     // Rows that do not read as one of the three types are skipped (and stay on
-    // disk); the rest loads.
-    bool LoadAll(ValueMap& values, std::string& problem) {
+    // disk, their raw bytes copied into `unreadable`); the rest loads.
+    bool LoadAll(ValueMap& values, std::string& problem,
+                 std::vector<StoredSettings::Entry>* unreadable = nullptr) {
         StmtPtr stmt = Prepare("SELECT key, type, value FROM settings", problem);
         if (!stmt) return false;
         int rc = SQLITE_OK;
@@ -217,6 +219,16 @@ struct Connection {
             if (!ok) {
                 Log::Warning("StoredSettings: skipping key \"" + entry.key + "\": type " +
                              std::to_string(type) + " does not match its stored value");
+                if (unreadable) {
+                    StoredSettings::Entry raw;
+                    raw.key = entry.key;
+                    raw.type = StoredSettings::Type::String;
+                    // SQLite gives every storage class as bytes: what was there, nothing decoded away.
+                    auto bytes = static_cast<const char*>(sqlite3_column_blob(row, 2));
+                    raw.stringValue.assign(bytes ? bytes : "",
+                                           static_cast<size_t>(sqlite3_column_bytes(row, 2)));
+                    unreadable->push_back(std::move(raw));
+                }
                 continue;
             }
             std::string key = entry.key;
@@ -296,9 +308,21 @@ struct Connection {
     }
 };
 
+// Why a file could not be used: damaged files are moved aside and replaced,
+// anything else leaves the store in memory until a later Save can open it.
+enum class Failure { None, Damaged, Unusable };
+
+bool IsCorruptionCode(int code) {
+    return (code & 0xff) == SQLITE_CORRUPT;
+}
+
 // Opens and checks a settings database; on failure `problem` says why and
-// nothing was written to the file.
-std::unique_ptr<Connection> Connect(const fs::path& file, ValueMap& values, std::string& problem) {
+// nothing was written to the file. Values are read before anything is written,
+// so a file that cannot take writes (read-only media, a full disk) still gives
+// the player their progress for this run.
+std::unique_ptr<Connection> Connect(const fs::path& file, ValueMap& values, std::string& problem,
+                                    Failure& failure, std::vector<StoredSettings::Entry>* unreadable) {
+    failure = Failure::Unusable;
     auto connection = std::make_unique<Connection>();
     sqlite3* raw = nullptr;
     int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
@@ -310,19 +334,97 @@ std::unique_ptr<Connection> Connect(const fs::path& file, ValueMap& values, std:
     sqlite3_extended_result_codes(raw, 1);
     sqlite3_busy_timeout(raw, kBusyTimeoutMs);
     bool fresh = false;
-    if (!connection->CheckSchema(fresh, problem)) return nullptr;
+    if (!connection->CheckSchema(fresh, problem)) {
+        if (IsCorruptionCode(sqlite3_extended_errcode(raw))) failure = Failure::Damaged;
+        return nullptr;
+    }
+    if (!fresh) {
+        // quick_check misses a damaged index, which sends a later write under another key.
+        StmtPtr check = connection->Prepare("PRAGMA integrity_check", problem);
+        if (!check) return nullptr;
+        std::string verdict;
+        int step = sqlite3_step(check.get());
+        if (step == SQLITE_ROW) {
+            auto text = reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));
+            verdict = text ? text : "";
+        }
+        if (step != SQLITE_ROW || verdict != "ok") {
+            problem = "the integrity check failed: " + (step == SQLITE_ROW ? verdict : connection->Error());
+            failure = step == SQLITE_ROW || IsCorruptionCode(step) ? Failure::Damaged : Failure::Unusable;
+            return nullptr;
+        }
+        check.reset();
+        if (!connection->LoadAll(values, problem, unreadable)) {
+            if (IsCorruptionCode(sqlite3_extended_errcode(raw))) failure = Failure::Damaged;
+            values.clear();
+            if (unreadable) unreadable->clear();
+            return nullptr;
+        }
+    }
     if (sqlite3_db_readonly(raw, "main") == 1) {
-        // Still worth reading: the player keeps the progress for this run.
-        connection->LoadAll(values, problem);
         problem = "the file is read-only";
         return nullptr;
     }
     if (!connection->Configure(fresh, problem)) return nullptr;
-    if (!connection->LoadAll(values, problem)) {
-        values.clear();
-        return nullptr;
-    }
+    failure = Failure::None;
     return connection;
+}
+
+// A shared-memory file left without write permission (by a start on a
+// read-only folder, say) makes SQLite open the database read-only on every
+// later start. It holds no data of its own: only this process may have the
+// database open (the game holds the data-folder lock), so giving it back its
+// owner's permissions is safe.
+void RepairSharedMemoryFile(const fs::path& file) {
+    fs::path shm = file;
+    shm += "-shm";
+    struct stat info {};
+    if (::stat(shm.c_str(), &info) != 0 || ::access(shm.c_str(), R_OK | W_OK) == 0) return;
+    if (::chmod(shm.c_str(), 0600) == 0) {
+        Log::Warning("StoredSettings: " + Quoted(shm) + " was not writable; its permissions are restored");
+    } else if (::unlink(shm.c_str()) == 0) {
+        Log::Warning("StoredSettings: " + Quoted(shm) + " was not writable; removed (SQLite rebuilds it)");
+    }
+}
+
+// The damaged file and its write-ahead log move, untouched, to a dated name
+// beside it (settings-damaged-20261224-183000.db); empty when they could not.
+fs::path MoveAside(const fs::path& file, std::string& problem) {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);  // not localtime: no time-zone state shared with other threads
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+    const std::string stem = file.stem().string() + "-damaged-" + stamp;
+    fs::path target;
+    for (int n = 1; n < 1000; ++n) {
+        fs::path candidate =
+            file.parent_path() / (stem + (n == 1 ? "" : "-" + std::to_string(n)) + file.extension().string());
+        std::error_code ec;
+        if (!fs::exists(candidate, ec) && !ec) {
+            target = candidate;
+            break;
+        }
+    }
+    if (target.empty()) {
+        problem = "no free name to move it aside";
+        return {};
+    }
+    if (::rename(file.c_str(), target.c_str()) != 0) {
+        problem = std::string("cannot move it aside: ") + std::strerror(errno);
+        return {};
+    }
+    for (const char* suffix : {"-wal", "-journal"}) {
+        fs::path from = file;
+        from += suffix;
+        fs::path to = target;
+        to += suffix;
+        ::rename(from.c_str(), to.c_str());  // absent in most cases
+    }
+    fs::path shm = file;
+    shm += "-shm";
+    ::unlink(shm.c_str());  // rebuilt from the log; it holds nothing of its own
+    return target;
 }
 
 // ---- the store --------------------------------------------------------------
@@ -334,6 +436,11 @@ struct State {
     std::set<std::string, std::less<>> dirty;
     bool clearAll = false;  // DeleteAll since the last completed Save
     bool warnedMemoryOnly = false;
+    // Whether `values` holds what the file held at Open: a later reconnect may then write all of it.
+    bool loadedFromFile = false;
+    // Whether Save may try `file` again: from an Open that could not use it until Close.
+    bool retryFile = false;
+    fs::path movedAside;
     std::unique_ptr<Connection> connection;
 
     bool HasPending() const { return clearAll || !dirty.empty(); }
@@ -358,9 +465,75 @@ const StoredSettings::Entry* Lookup(std::string_view key, StoredSettings::Type t
     return &it->second;
 }
 
+// The first name KEY_DAMAGED, KEY_DAMAGED_2, ... that is free or already holds
+// `value`, so a copy is kept once and an earlier, different copy never overwritten.
+std::string DamagedKeyFor(const std::string& key, const std::string& value) {
+    const State& s = GetState();
+    const std::string base = key + "_DAMAGED";
+    for (int n = 1;; ++n) {
+        std::string candidate = n == 1 ? base : base + "_" + std::to_string(n);
+        auto it = s.values.find(candidate);
+        if (it == s.values.end() ||
+            (it->second.type == StoredSettings::Type::String && it->second.stringValue == value))
+            return candidate;
+    }
+}
+
+// A row the store cannot read keeps its bytes as text under KEY_DAMAGED, saved
+// at once, so that the first write of KEY never destroys the only copy.
+void KeepUnreadable(const std::vector<StoredSettings::Entry>& unreadable) {
+    if (unreadable.empty()) return;
+    for (const StoredSettings::Entry& raw : unreadable) {
+        StoredSettings::Entry copy = raw;
+        copy.key = DamagedKeyFor(raw.key, raw.stringValue);
+        Log::Error("StoredSettings: the value of \"" + raw.key + "\" cannot be read; it is kept under \"" +
+                   copy.key + "\"");
+        Put(std::move(copy));
+    }
+    StoredSettings::Save();
+}
+
+// A store in memory only tries its file again. What memory holds goes to the
+// file whole; when memory never held the file's values, a value of the file
+// that would be overwritten is first kept under KEY_DAMAGED.
+bool Reconnect(std::string& problem) {
+    State& s = GetState();
+    if (!MakeDirectories(s.file.parent_path(), problem) || !CreateFileIfMissing(s.file, problem))
+        return false;
+    RepairSharedMemoryFile(s.file);
+    ValueMap onDisk;
+    Failure failure = Failure::Unusable;
+    std::unique_ptr<Connection> connection = Connect(s.file, onDisk, problem, failure, nullptr);
+    if (!connection) return false;
+    s.connection = std::move(connection);
+    if (!s.loadedFromFile) {
+        for (const auto& [key, entry] : onDisk) {
+            auto mine = s.values.find(key);
+            if (mine == s.values.end()) {
+                s.values.emplace(key, entry);
+                continue;
+            }
+            const StoredSettings::Entry& m = mine->second;
+            const bool same =
+                m.type == entry.type && m.intValue == entry.intValue &&
+                std::bit_cast<uint32_t>(m.floatValue) == std::bit_cast<uint32_t>(entry.floatValue) &&
+                m.stringValue == entry.stringValue;
+            if (same || entry.type != StoredSettings::Type::String) continue;
+            StoredSettings::Entry copy = entry;
+            copy.key = DamagedKeyFor(key, entry.stringValue);
+            Log::Error("StoredSettings: keeping the file's earlier \"" + key + "\" under \"" + copy.key +
+                       "\"");
+            Put(std::move(copy));
+        }
+        s.loadedFromFile = true;
+    }
+    for (const auto& [key, entry] : s.values) s.dirty.insert(key);
+    return true;
+}
+
 }  // namespace
 
-bool StoredSettings::Open(const std::filesystem::path& databaseFile) {
+bool StoredSettings::Open(const std::filesystem::path& databaseFile, bool moveDamagedAside) {
     State& s = GetState();
     if (s.connection) Close();
     if (s.HasPending()) {
@@ -370,30 +543,65 @@ bool StoredSettings::Open(const std::filesystem::path& databaseFile) {
     s.dirty.clear();
     s.clearAll = false;
     s.warnedMemoryOnly = false;
+    s.retryFile = false;
     s.file = databaseFile;
     if (databaseFile.empty()) {
         Log::Error("StoredSettings: Open was given an empty path; settings are kept in memory only");
         return false;
     }
+    s.movedAside.clear();
+    s.loadedFromFile = false;
+    s.retryFile = false;
     std::string problem;
+    Failure failure = Failure::Unusable;
+    std::vector<Entry> unreadable;
     if (MakeDirectories(databaseFile.parent_path(), problem) && CreateFileIfMissing(databaseFile, problem)) {
-        s.connection = Connect(databaseFile, s.values, problem);
+        RepairSharedMemoryFile(databaseFile);
+        s.connection = Connect(databaseFile, s.values, problem, failure, &unreadable);
+        if (failure == Failure::Damaged && !moveDamagedAside) {
+            s.values.clear();
+            unreadable.clear();
+            problem = "it is damaged: " + problem;
+        } else if (failure == Failure::Damaged) {
+            s.values.clear();
+            unreadable.clear();
+            std::string moveProblem;
+            const fs::path moved = MoveAside(databaseFile, moveProblem);
+            if (moved.empty()) {
+                problem += "; " + moveProblem;
+            } else {
+                Log::Error("StoredSettings: " + Quoted(databaseFile) + " is damaged (" + problem +
+                           "); it is kept as " + Quoted(moved) + " and a new settings database is started");
+                std::error_code ec;
+                const fs::path absolute = fs::absolute(moved, ec);
+                s.movedAside = ec ? moved : absolute;  // the player is told where: a full path
+                if (CreateFileIfMissing(databaseFile, problem))
+                    s.connection = Connect(databaseFile, s.values, problem, failure, nullptr);
+            }
+        }
     }
+    s.loadedFromFile = !s.values.empty() || failure == Failure::None;
+    s.retryFile = true;
     if (!s.connection) {
-        Log::Error("StoredSettings: cannot use " + Quoted(databaseFile) + " as the settings database (" +
-                   problem + "); it is left untouched and settings are kept in memory only");
+        Log::Error(
+            "StoredSettings: cannot use " + Quoted(databaseFile) + " as the settings database (" + problem +
+            "); it is left untouched, settings are kept in memory only and each save tries the file again");
+        KeepUnreadable(unreadable);
         return false;
     }
+    KeepUnreadable(unreadable);
     return true;
 }
 
 void StoredSettings::Close() {
     State& s = GetState();
-    if (!s.connection) return;
+    if (!s.connection && !s.retryFile) return;
+    // A store in memory only gets a last try at its file.
     if (s.HasPending() && !Save()) {
         Log::Error("StoredSettings: closing " + Quoted(s.file) + " with changes that could not be saved");
     }
     s.connection.reset();
+    s.retryFile = false;
     s.warnedMemoryOnly = false;
 }
 
@@ -473,11 +681,17 @@ bool StoredSettings::Save() {
     State& s = GetState();
     if (!s.HasPending()) return true;
     if (!s.connection) {
-        if (!s.warnedMemoryOnly) {
-            Log::Warning("StoredSettings: no database is open; changes are kept in memory only");
-            s.warnedMemoryOnly = true;
+        std::string problem = "no database file was given";
+        if (!s.retryFile || s.file.empty() || !Reconnect(problem)) {
+            if (!s.warnedMemoryOnly) {
+                Log::Warning("StoredSettings: no database is open (" + problem +
+                             "); changes are kept in memory only");
+                s.warnedMemoryOnly = true;
+            }
+            return false;
         }
-        return false;
+        Log::Info("StoredSettings: " + Quoted(s.file) + " is usable again; saving to it");
+        s.warnedMemoryOnly = false;
     }
     std::string problem;
     if (!s.connection->Commit(s.clearAll, s.dirty, s.values, problem)) {
@@ -509,8 +723,15 @@ std::vector<StoredSettings::Entry> StoredSettings::List() {
     return entries;
 }
 
+std::filesystem::path StoredSettings::MovedAsideFile() {
+    return GetState().movedAside;
+}
+
 void StoredSettings::ResetForTests() {
     State& s = GetState();
+    s.movedAside.clear();
+    s.loadedFromFile = false;
+    s.retryFile = false;
     s.connection.reset();
     s.values.clear();
     s.dirty.clear();

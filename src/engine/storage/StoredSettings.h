@@ -26,9 +26,16 @@ class StoredSettings {
     };
 
     // Opens (creating with mode 0600, and its directory with 0700) the database file and loads every
-    // value into memory, replacing what memory held. Without a successful Open the store works in memory
-    // only: a file that is not a settings database is logged and left untouched.
-    static bool Open(const std::filesystem::path& databaseFile);
+    // value into memory, replacing what memory held. The file is checked whole: a damaged database is
+    // moved aside to a dated name beside it (MovedAsideFile) and a new one started. A value the store
+    // cannot read stays in the file and its bytes are kept as text under KEY_DAMAGED. When the file
+    // cannot be used (not a settings database, a directory, read-only, a full disk) the store works in
+    // memory only, leaves the file untouched, and each Save tries the file again.
+    // With `moveDamagedAside` false (the settings command) a damaged database is only reported and left
+    // where it is, and Open fails.
+    static bool Open(const std::filesystem::path& databaseFile, bool moveDamagedAside = true);
+    // Where the last Open moved a damaged database (empty when it moved none).
+    static std::filesystem::path MovedAsideFile();
     // Saves pending changes and closes the database. Values stay readable; later changes stay in memory.
     static void Close();
     static bool IsOpen();
@@ -49,8 +56,9 @@ class StoredSettings {
     static void DeleteAll();
 
     // Commits the changes made since the last Save(); true when they are on disk
-    // (or when there was nothing to write). On failure, or with no database open,
-    // the changes stay pending and it returns false.
+    // (or when there was nothing to write). With no database open it first tries
+    // the file of the last Open again. On failure the changes stay pending and it
+    // returns false.
     static bool Save();
     static bool HasUnsavedChanges();
 

@@ -1,4 +1,5 @@
 #include "game/data/DataManager.h"
+#include "game/framework/StorageNotices.h"
 
 #include <limits>
 #include <set>
@@ -87,12 +88,31 @@ void DataManager::ReadUserData() {
     }
     try {
         ud = UserData::GetUserData(text);
+        // The tables are not loaded yet: the table bounds are checked again by LoadingJson.
+        RepairUserData(text, UserDataLimits{});
     } catch (const UserDataError& e) {
         engine::Log::Error(std::string("vok USER_DATA could not be read, starting a new record: ") +
                            e.what());
         KeepDamagedUserData(text);
         ud = UserData::NewPlayer();
     }
+}
+
+bool DataManager::RepairUserData(const std::string& storedText, const UserDataLimits& limits) {
+    const std::vector<std::string> repairs = ::RepairUserData(ud, limits);
+    if (repairs.empty()) return false;
+    for (const std::string& repair : repairs) engine::Log::Error("vok USER_DATA repaired: " + repair);
+    KeepDamagedUserData(storedText);
+    return true;
+}
+
+void DataManager::RepairUserDataWithTables() {
+    UserDataLimits limits;
+    if (!stageConfig.empty()) limits.lastStage = stageConfig.rbegin()->first;
+    if (!roleConfig.empty()) limits.fighterKnown = [this](int32_t id) { return roleConfig.contains(id); };
+    if (limits.lastStage == 0 && !limits.fighterKnown) return;
+    const std::string stored = engine::StoredSettings::GetString(kUserDataKey, "");
+    if (RepairUserData(stored.empty() ? ud.GetJsonString() : stored, limits)) SaveUserData();
 }
 
 void DataManager::KeepDamagedUserData(const std::string& text) {
@@ -200,6 +220,7 @@ void DataManager::LoadingJson() {
         excel.LoadDataBin<RoleData>(rolePath, roleConfig);
     } catch (const TableLoadError&) {
     }
+    RepairUserDataWithTables();
 }
 
 std::map<int32_t, int32_t> DataManager::GetEnemyInfo(const StageData& sd) const {
@@ -289,7 +310,7 @@ std::shared_ptr<engine::Prefab> DataManager::GetActor(const std::string& path) {
 
 void DataManager::SaveUserData() {
     engine::StoredSettings::SetString(kUserDataKey, ud.GetJsonString());
-    engine::StoredSettings::Save();
+    StorageNotices::OnSaved(engine::StoredSettings::Save());
 }
 
 int32_t DataManager::GetSettingByType(int32_t type) {

@@ -20,6 +20,7 @@
 #include "game/data/RoleData.h"
 #include "game/data/StageData.h"
 #include "game/data/UserData.h"
+#include "game/data/UserDataRepair.h"
 #include "game/framework/LRUCache.h"
 #include "game/framework/SystemLanguage.h"
 
@@ -110,6 +111,11 @@ class DataManager {
     DataManager();
     void ReadUserData();
     void KeepDamagedUserData(const std::string& text);
+    // Repairs what lies outside `limits`, logging each repair and keeping `storedText` under
+    // kDamagedUserDataKey; true when anything was repaired.
+    bool RepairUserData(const std::string& storedText, const UserDataLimits& limits);
+    // The same against the loaded stage and fighter tables; saves the repaired record.
+    void RepairUserDataWithTables();
 
     SystemLanguage nowLanguage = SystemLanguage::English;
     TableMap<Language> languageConfig;

@@ -201,6 +201,11 @@ void ExcelManager::ReadDataBin(std::span<const uint8_t> bytes, TableMap<T>& cont
     ByteReader reader(bytes, sourceName);
     reader.SetPlace(0, "record count");
     const int32_t count = reader.ReadInt32();
+    // A negative count would read as an empty table: the game would start with no stages or fighters.
+    if (count < 0) {
+        Raise(TableLoadError(std::string(sourceName), 0, 0, 0,
+                             "negative record count " + std::to_string(count)));
+    }
     for (int32_t i = 0; i < count; ++i) {
         const int record = static_cast<int>(i) + 1;
         T row{};

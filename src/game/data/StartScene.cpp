@@ -1,4 +1,5 @@
 #include "game/data/StartScene.h"
+#include "game/framework/StorageNotices.h"
 
 #include <algorithm>
 #include <charconv>
@@ -168,6 +169,7 @@ void StartScene::changePage() {
     else
         Log::Error("vok StartScene: the main page is not installed");
     if (loadingNode) loadingNode->SetActive(false);
+    StorageNotices::ShowStartNotices();
     if (AlwaysAdHere* audio = AlwaysAdHere::GetInstance()) audio->ResumeMusic(kMusicPath);
 }
 

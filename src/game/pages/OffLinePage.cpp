@@ -1,7 +1,9 @@
 #include "game/pages/OffLinePage.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "engine/anim/Tween.h"
@@ -33,6 +35,27 @@ void PlayOnce(engine::SkeletonGraphic* skeleton) {
 
 }  // namespace
 
+int32_t OffLinePage::BankedHours(int32_t banked, int64_t lastTime, int64_t now) {
+    // A stored bank outside 0..maxHour was never written by the clock: read it as the nearest valid value.
+    banked = std::clamp<int32_t>(banked, 0, GlobalData::maxHour);
+    int64_t elapsed = 0;
+    if (__builtin_sub_overflow(now, lastTime, &elapsed))  // saturate: a gap beyond 64 bits is "very long"
+        elapsed = lastTime < now ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+    if (elapsed <= 0) {
+        // The clock went back (or the stored time lies in the future): nothing was earned, and
+        // nothing already banked is taken away.
+        if (elapsed < 0)
+            engine::Log::Warning("vok offline: the clock is behind LAST_TIME; nothing is banked");
+        return banked;
+    }
+    // Whole hours in single precision, as the bank has always been counted; a gap beyond the cap
+    // cannot add more than the cap, so the float never meets a 32-bit conversion it cannot make.
+    const float hours = std::floor(static_cast<float>(elapsed) / 3600.0f);
+    const int32_t earned =
+        hours >= static_cast<float>(GlobalData::maxHour) ? GlobalData::maxHour : static_cast<int32_t>(hours);
+    return std::min<int32_t>(banked + earned, GlobalData::maxHour);
+}
+
 OfflineClockResult OffLinePage::RunOfflineClock() {
     OfflineClockResult result;
     const int64_t now = GameCommon::GetTimeGap();
@@ -49,9 +72,7 @@ OfflineClockResult OffLinePage::RunOfflineClock() {
         engine::StoredSettings::Save();
         return result;
     }
-    const float hours = std::floor(static_cast<float>(now - lastTime) / 3600.0f);
-    int32_t bank = engine::StoredSettings::GetInt(kOfflineKey, 0) + static_cast<int32_t>(hours);
-    if (bank > GlobalData::maxHour) bank = GlobalData::maxHour;
+    const int32_t bank = BankedHours(engine::StoredSettings::GetInt(kOfflineKey, 0), lastTime, now);
     engine::StoredSettings::SetInt(kOfflineKey, bank);
     engine::StoredSettings::Save();
     if (bank >= 1) {

@@ -32,6 +32,9 @@ class OffLinePage : public UIPage {
     // into "OFFLINE" (capped at GlobalData::maxHour), stores the current time, and opens the page at
     // once when hours are banked and a rewarded advertisement is ready.
     static OfflineClockResult RunOfflineClock();
+    // The bank after a start at `now` when the game was last seen at `lastTime`: whole hours added, capped
+    // at maxHour, never below 0 and never lowered by a clock that went back.
+    static int32_t BankedHours(int32_t banked, int64_t lastTime, int64_t now);
 
     static std::string GetPrefabPath() { return "Prefab/OffLinePage"; }
     static UIPageFields BindableFields();

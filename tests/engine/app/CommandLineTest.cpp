@@ -59,7 +59,10 @@ TEST(CommandLine, RejectsBadInputWithAReason) {
         {{"--dt", "nan"}, "--dt"},
         {{"--frames", "-3"}, "--frames"},
         {{"--frames", "12x"}, "--frames"},
+        {{"--dt", "1e-40"}, "--dt"},  // every scripted wait would be zero frames
         {{"--utc", "yesterday"}, "--utc"},
+        {{"--utc", "1e300"}, "--utc"},  // beyond what 64-bit seconds can hold
+        {{"--utc", "253402300800"}, "--utc"},
         {{"--size", "540"}, "--size"},
         {{"--size", "0x960"}, "--size"},
         {{"--size", "540x-1"}, "--size"},

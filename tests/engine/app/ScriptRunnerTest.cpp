@@ -149,6 +149,7 @@ TEST_F(ScriptRunnerTest, FailingLineExitsOneNamingTheLineAndWhatWasExpectedAndFo
         {"expect-text Canvas/info/goldLabel 1.2K", {"found:    nothing"}},  // info is not a root's child
         {"tap //button", {"active in the hierarchy", "found:    inactive"}},
         {"shot out.png", {"null renderer"}},
+        {"wait 1e300", {"a wait of at most 10000000 frames"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failing);
@@ -168,6 +169,7 @@ TEST_F(ScriptRunnerTest, BadLinesFailAtLoadBeforeAnythingRuns) {
         {"fly away", "unknown command 'fly'"},
         {"wait soon", "'soon' is not a number of seconds"},
         {"frames 1.5", "'1.5' is not a whole number"},
+        {"frames 3000000000", "'3000000000' frames is more than one command may run"},
         {"drag //grid1", "expected drag FROM TO"},
         {"expect-active //hidden yes", "'yes' is not 0 or 1"},
         {"tap a//", "malformed path"},

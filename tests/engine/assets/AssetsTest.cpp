@@ -58,6 +58,9 @@ class AssetsTest : public ::testing::Test {
     engine::LogCapture log;
 };
 
+// The cases that run work on another thread; the thread-sanitizer run picks them by this suffix.
+class AssetWorkerThreads : public AssetsTest {};
+
 TEST_F(AssetsTest, BuiltinLoadsTryTheExactPathThenEachExtensionAndStayInsideTheFolder) {
     folder.Write("builtin/pages/Main.json", "main-json");
     folder.Write("builtin/pages/Main.bytes", "main-bytes");
@@ -212,7 +215,7 @@ TEST_F(AssetsTest, TheBuiltContentPackageMounts) {
     EXPECT_TRUE(Assets::MountPackage(MUSTER_BUILD_DIR "/indata"));
 }
 
-TEST_F(AssetsTest, AnAsyncLoadCompletesInsideDrainOnTheMainThread) {
+TEST_F(AssetWorkerThreads, AnAsyncLoadCompletesInsideDrainOnTheMainThread) {
     ASSERT_TRUE(Assets::MountPackage(GoodPackage()));
     auto request = Assets::LoadFromPackageAsync<TextAsset>("Assets/AssetsPackage/Bin/Language.bytes");
     bool continued = false;
@@ -235,7 +238,7 @@ TEST_F(AssetsTest, AnAsyncLoadCompletesInsideDrainOnTheMainThread) {
     EXPECT_EQ(TextOf(request->asset), kLanguage);
 }
 
-TEST_F(AssetsTest, SeveralAsyncLoadsEachCompleteWithTheirOwnAsset) {
+TEST_F(AssetWorkerThreads, SeveralAsyncLoadsEachCompleteWithTheirOwnAsset) {
     std::map<std::string, std::string> entries;
     for (int i = 0; i < 8; ++i)
         entries["Assets/AssetsPackage/Model/" + std::to_string(i) + ".json"] = PseudoRandomBytes(5000 + i, i);
@@ -264,7 +267,7 @@ TEST_F(AssetsTest, SeveralAsyncLoadsEachCompleteWithTheirOwnAsset) {
     EXPECT_EQ(TextOf(later->asset), entries[requests.front().first]);
 }
 
-TEST_F(AssetsTest, AnAsyncMountCompletesInDrainAndLoadsQueuedBehindItFindTheEntries) {
+TEST_F(AssetWorkerThreads, AnAsyncMountCompletesInDrainAndLoadsQueuedBehindItFindTheEntries) {
     auto mounting = Assets::MountPackageAsync(GoodPackage());
     auto request = Assets::LoadFromPackageAsync<TextAsset>("Assets/AssetsPackage/Bin/Language.bytes");
     auto badMount = Assets::MountPackageAsync(folder.path / "absent.zip");
@@ -283,7 +286,7 @@ TEST_F(AssetsTest, AnAsyncMountCompletesInDrainAndLoadsQueuedBehindItFindTheEntr
     EXPECT_TRUE(Assets::IsPackageMounted());
 }
 
-TEST_F(AssetsTest, ReadsFromSeveralThreadsAtOnceAllGetTheRightBytes) {
+TEST_F(AssetWorkerThreads, ReadsFromSeveralThreadsAtOnceAllGetTheRightBytes) {
     ASSERT_TRUE(Assets::MountPackage(GoodPackage()));
     std::atomic<int> wrong{0};
     std::vector<std::thread> readers;
@@ -311,7 +314,7 @@ TEST_F(AssetsTest, ReadsFromSeveralThreadsAtOnceAllGetTheRightBytes) {
 
 }  // namespace
 
-TEST_F(AssetsTest, WaitingForBackgroundWorkLeavesOnlyTheCompletionsAndKeepsTheWorker) {
+TEST_F(AssetWorkerThreads, WaitingForBackgroundWorkLeavesOnlyTheCompletionsAndKeepsTheWorker) {
     ASSERT_TRUE(Assets::MountPackage(GoodPackage()));
     auto first = Assets::LoadFromPackageAsync<TextAsset>("Assets/AssetsPackage/Bin/Language.bytes");
     auto second = Assets::LoadFromPackageAsync<TextAsset>("Assets/AssetsPackage/Bin/Missing.bytes");

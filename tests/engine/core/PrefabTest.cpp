@@ -197,3 +197,58 @@ TEST_F(Prefabs, TheAssetDecoderReadsTemplatesFromBytes) {
 }
 
 }  // namespace
+
+TEST_F(Prefabs, NumbersBeyondTheirFieldsRangeAreErrorsThatNameTheFileAndKeepTheDefault) {
+    struct Case {
+        const char* json;
+        const char* fragment;
+    };
+    const Case cases[] = {
+        {R"({"name": "n", "layer": 1e300})", "field 'layer' ignored: 1e+300 is out of range"},
+        {R"({"name": "n", "layer": 4294967296})", "field 'layer' ignored: 4294967296 is out of range"},
+        {R"({"name": "n", "layer": -9223372036854775808})", "field 'layer'"},
+        {R"({"name": "n", "layer": 2.5})", "field 'layer' ignored: 2.5"},
+        {R"({"name": "n", "transform": {"position": [1e39, 0, 0]}})", "field 'position' ignored"},
+        {R"({"name": "n", "components": [{"type": "Mover", "speed": -1e300}]})", "field 'speed' ignored"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        LogCapture log;
+        auto prefab = Prefab::FromJson(c.json, "Prefab/Huge.json");
+        ASSERT_NE(prefab, nullptr);
+        const GameObject& root = prefab->root();
+        EXPECT_EQ(root.layer(), 0);
+        EXPECT_EQ(root.transform().localPosition(), Vector3(0));
+        if (auto* mover = root.GetComponent<Mover>()) {
+            EXPECT_EQ(mover->speed, 1.0f);
+        }
+        EXPECT_TRUE(log.Contains(LogLevel::Error, "Prefab 'Prefab/Huge.json' at 'n': ")) << c.json;
+        EXPECT_TRUE(log.Contains(LogLevel::Error, c.fragment)) << c.json;
+    }
+    // A whole number written as a real is still that number.
+    LogCapture quiet;
+    auto fine = Prefab::FromJson(R"({"name": "n", "layer": 3.0})", "Prefab/Fine.json");
+    ASSERT_NE(fine, nullptr);
+    EXPECT_EQ(fine->root().layer(), 3);
+    EXPECT_EQ(quiet.Count(LogLevel::Error), 0);
+}
+
+TEST_F(Prefabs, ATemplateNestedBeyondSixtyFourLevelsIsRefusedWithoutOverflowingTheStack) {
+    auto nested = [](int levels) {
+        std::string text;
+        for (int i = 0; i < levels; ++i) text += R"({"name": "n", "children": [)";
+        text += R"({"name": "leaf"})";
+        for (int i = 0; i < levels; ++i) text += "]}";
+        return text;
+    };
+    LogCapture log;
+    EXPECT_NE(Prefab::FromJson(nested(63), "Prefab/Deep.json"), nullptr);  // 64 levels with the leaf
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+    for (int levels : {64, 200000}) {
+        SCOPED_TRACE(levels);
+        LogCapture deep;
+        EXPECT_EQ(Prefab::FromJson(nested(levels), "Prefab/Deep.json"), nullptr);
+        EXPECT_TRUE(deep.Contains(LogLevel::Error, "Prefab 'Prefab/Deep.json'"));
+        EXPECT_TRUE(deep.Contains(LogLevel::Error, "nested deeper than 64 levels"));
+    }
+}

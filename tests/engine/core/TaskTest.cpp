@@ -88,6 +88,9 @@ class Tasks : public CoreTest {
     Runner* runner = nullptr;
 };
 
+// The cases that run work on another thread; the thread-sanitizer run picks them by this suffix.
+class TaskThreads : public Tasks {};
+
 TEST_F(Tasks, NextFrameResumesOncePerFrameAfterUpdateAndBeforeLateUpdate) {
     Frames(1);  // frame 1: the runner starts
     Journal().clear();
@@ -134,7 +137,7 @@ TEST_F(Tasks, WaitRealSecondsFollowsTheMonotonicClock) {
     EXPECT_EQ(JournalWith("real wait").size(), 1u);
 }
 
-TEST_F(Tasks, AnOperationCompletedFromAnotherThreadResumesTheTaskInALaterFrame) {
+TEST_F(TaskThreads, AnOperationCompletedFromAnotherThreadResumesTheTaskInALaterFrame) {
     auto operation = std::make_shared<AsyncOperation>();
     runner->StartTask(AwaitOperation(operation));
     std::thread worker(

@@ -185,4 +185,26 @@ TEST_F(SettingsCommandTest, ADamagedDatabaseExitsThreeAndIsLeftAlone) {
     EXPECT_EQ(storagetest::ReadBytes(db), garbage);
 }
 
+// A file whose index is damaged once took a `set`, reported success and filed the value under
+// another key. The command now refuses it and leaves it for the game to move aside.
+TEST_F(SettingsCommandTest, AFileThatFailsItsIntegrityCheckIsRefusedAndLeftInPlace) {
+    ASSERT_EQ(Run({"set", "USER_DATA", "string", "{\"gold\":5}"}).code, 0);
+    const fs::path db = engine::SettingsDatabaseIn(dataDir);
+    storagetest::DamageTheKeyIndex(db);
+    const std::string damaged = storagetest::ReadBytes(db);
+
+    LogCapture capture;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"set", "USER_DATA", "string", "{}"}, {"get", "USER_DATA"}, {"list"}}) {
+        const Result r = Run(args);
+        EXPECT_EQ(r.code, 3) << args[0];
+        EXPECT_EQ(r.out, "") << args[0];
+    }
+    EXPECT_TRUE(capture.Contains(LogLevel::Error, "it is damaged: the integrity check failed"));
+    EXPECT_EQ(storagetest::ReadBytes(db), damaged);
+    EXPECT_EQ(fs::directory_iterator(dataDir) != fs::directory_iterator(), true);
+    for (const auto& entry : fs::directory_iterator(dataDir))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("settings-damaged-")) << entry.path();
+}
+
 }  // namespace

@@ -65,6 +65,8 @@ class RawDatabase {
     }
 
     // key -> "TYPE VALUE" (the type column, then the value as text).
+    sqlite3* Handle() { return db; }
+
     std::map<std::string, std::string> Rows() {
         std::map<std::string, std::string> rows;
         sqlite3_stmt* stmt = nullptr;
@@ -86,5 +88,32 @@ class RawDatabase {
   private:
     sqlite3* db = nullptr;
 };
+
+// A settings file whose key index no longer matches its rows: the key "USER_DATA" is renamed in the
+// index page only. SQLite's quick_check passes such a file; a write to it then goes astray.
+inline void DamageTheKeyIndex(const std::filesystem::path& db) {
+    long long rootPage = 0;
+    {
+        RawDatabase raw(db);
+        raw.Exec("PRAGMA journal_mode=DELETE");
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(raw.Handle(), "SELECT rootpage FROM sqlite_master WHERE type='index'", -1,
+                               &stmt, nullptr) != SQLITE_OK ||
+            sqlite3_step(stmt) != SQLITE_ROW) {
+            sqlite3_finalize(stmt);
+            throw std::runtime_error("no key index in " + db.string());
+        }
+        rootPage = sqlite3_column_int64(stmt, 0);
+        sqlite3_finalize(stmt);
+    }
+    std::string bytes = ReadBytes(db);
+    const size_t page = 4096;
+    const size_t begin = static_cast<size_t>(rootPage - 1) * page;
+    const size_t at = bytes.find("USER_DATA", begin);
+    if (begin + page > bytes.size() || at == std::string::npos || at >= begin + page)
+        throw std::runtime_error("the key USER_DATA is not in the index page of " + db.string());
+    bytes[at + 8] = 'B';
+    WriteBytes(db, bytes);
+}
 
 }  // namespace storagetest

@@ -319,7 +319,7 @@ TEST_F(StoredSettingsTest, AFileThatIsNotASettingsDatabaseIsLeftIntactAndTheStor
     }
 }
 
-TEST_F(StoredSettingsTest, RowsThatDoNotMatchTheirTypeAreSkippedAndKept) {
+TEST_F(StoredSettingsTest, RowsThatDoNotMatchTheirTypeAreSkippedAndTheirBytesKeptUnderDamaged) {
     ASSERT_TRUE(StoredSettings::Open(db));
     StoredSettings::SetInt("good", 1);
     StoredSettings::Close();
@@ -327,24 +327,43 @@ TEST_F(StoredSettingsTest, RowsThatDoNotMatchTheirTypeAreSkippedAndKept) {
         "INSERT INTO settings VALUES('unknown type', 7, 1);"
         "INSERT INTO settings VALUES('int holding text', 0, 'abc');"
         "INSERT INTO settings VALUES('int too wide', 0, 1099511627776);"
-        "INSERT INTO settings VALUES('string holding null', 2, NULL)");
+        "INSERT INTO settings VALUES('string holding null', 2, NULL);"
+        "INSERT INTO settings VALUES('USER_DATA', 2, x'7b22676f6c64223a357d')");  // a record stored as bytes
 
     LogCapture capture;
     ASSERT_TRUE(StoredSettings::Open(db));
-    EXPECT_EQ(capture.Count(LogLevel::Warning), 4);
+    EXPECT_EQ(capture.Count(LogLevel::Warning), 5);
     EXPECT_TRUE(capture.Contains(LogLevel::Warning, "\"int too wide\""));
+    EXPECT_TRUE(capture.Contains(LogLevel::Error, "it is kept under \"USER_DATA_DAMAGED\""));
     EXPECT_EQ(StoredSettings::GetInt("good"), 1);
-    EXPECT_EQ(StoredSettings::List().size(), 1u);
     EXPECT_EQ(StoredSettings::GetInt("int holding text", -1), -1);
+    EXPECT_FALSE(StoredSettings::HasKey("USER_DATA"));
+    const std::map<std::string, std::string> kept = {
+        {"unknown type_DAMAGED", "1"},
+        {"int holding text_DAMAGED", "abc"},
+        {"int too wide_DAMAGED", "1099511627776"},
+        {"string holding null_DAMAGED", ""},
+        {"USER_DATA_DAMAGED", "{\"gold\":5}"},
+    };
+    for (const auto& [key, value] : kept) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(StoredSettings::GetString(key, "absent"), value);
+    }
+    EXPECT_FALSE(StoredSettings::HasUnsavedChanges());  // the copies are on disk before any other write
 
-    // Other saves leave the rows alone; deleting the key removes its row.
-    StoredSettings::SetInt("good", 2);
+    // Writing the key (a new player's first save) replaces the unreadable row; the copy stays. Deleting a
+    // key removes its row. A second start finds the copies already made and makes no more.
+    StoredSettings::SetString("USER_DATA", "{\"gold\":0}");
     StoredSettings::DeleteKey("unknown type");
     ASSERT_TRUE(StoredSettings::Save());
     Rows rows = RawDatabase(db, true).Rows();
-    EXPECT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows.size(), 10u);
     EXPECT_EQ(rows.count("unknown type"), 0u);
-    EXPECT_EQ(rows["good"], "0 2");
+    EXPECT_EQ(rows["USER_DATA_DAMAGED"], "2 {\"gold\":5}");
+    StoredSettings::Close();
+    ASSERT_TRUE(StoredSettings::Open(db));
+    EXPECT_EQ(StoredSettings::List().size(), 7u);
+    EXPECT_FALSE(StoredSettings::HasKey("int holding text_DAMAGED_2"));
 }
 
 TEST_F(StoredSettingsTest, WithoutADatabaseTheStoreWorksInMemoryAndSaveDoesNotCrash) {

@@ -117,11 +117,19 @@ TEST(BinaryTable, AnyNonZeroBoolByteReadsTrue) {
     }
 }
 
-TEST(BinaryTable, ZeroOrNegativeCountYieldsAnEmptyMap) {
+TEST(BinaryTable, ZeroCountYieldsAnEmptyMapAndANegativeCountIsAnError) {
     for (int32_t count : {0, -1, std::numeric_limits<int32_t>::min()}) {
         SCOPED_TRACE(count);
+        engine::LogCapture log;
         TableMap<MixedRow> rows{{3, MixedRow{}}};
-        ExcelManager::ReadDataBin<MixedRow>(Concat({Int32Bytes(count), Bytes(40, 0xAB)}), rows, "t");
+        bool raised = false;
+        try {
+            ExcelManager::ReadDataBin<MixedRow>(Concat({Int32Bytes(count), Bytes(40, 0xAB)}), rows, "t");
+        } catch (const TableLoadError& e) {
+            raised = true;
+            EXPECT_NE(std::string(e.what()).find("negative record count"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(raised, count < 0);
         EXPECT_TRUE(rows.empty());
     }
 }

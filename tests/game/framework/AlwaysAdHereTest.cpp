@@ -37,6 +37,9 @@ using AlwaysAdHereTest = AlwaysAdHereFixture;
 
 // ---- effect cache ----
 
+// The cases that run work on another thread; the thread-sanitizer run picks them by this suffix.
+class AlwaysAdHereThreads : public AlwaysAdHereTest {};
+
 TEST_F(AlwaysAdHereTest, ClickWithAndWithoutWavShareOneCacheEntry) {
     AlwaysAdHere& audio = MakeService();
     audio.PlayEffect("Audio/click.wav");
@@ -105,7 +108,7 @@ TEST_F(AlwaysAdHereTest, SingleEffectIsDroppedWhileAnotherSounds) {
     EXPECT_EQ(Played(AudioChannel::Effect).size(), 2u);
 }
 
-TEST_F(AlwaysAdHereTest, BackgroundLoadFillsTheCacheInALaterFrameAndKeepsAnEarlierEntry) {
+TEST_F(AlwaysAdHereThreads, BackgroundLoadFillsTheCacheInALaterFrameAndKeepsAnEarlierEntry) {
     AlwaysAdHere& audio = MakeService();
     audio.StartTask(audio.LoadAudioAsync("Audio/click.wav"));
     EXPECT_FALSE(audio.IsHaveAudio("Audio/click"));

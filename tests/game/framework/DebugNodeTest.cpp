@@ -74,6 +74,9 @@ class DebugNodeTest : public ::testing::Test {
     harness::GameHarness game;
 };
 
+// The cases that run work on another thread; the thread-sanitizer run picks them by this suffix.
+class DebugNodeThreads : public DebugNodeTest {};
+
 TEST_F(DebugNodeTest, EachLevelGetsItsColourAndTheRowsKeepTheirOrder) {
     DebugNode& node = Create();
     struct Case {
@@ -130,7 +133,7 @@ TEST_F(DebugNodeTest, ABurstBetweenFramesQueuesNoMoreThanTheCap) {
     EXPECT_EQ(RowTexts(node).back(), "burst 999");
 }
 
-TEST_F(DebugNodeTest, ALineFromAnotherThreadShowsAfterTheNextFrame) {
+TEST_F(DebugNodeThreads, ALineFromAnotherThreadShowsAfterTheNextFrame) {
     DebugNode& node = Create();
     std::thread worker([] { Log::Warning("from a worker"); });
     worker.join();

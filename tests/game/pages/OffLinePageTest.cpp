@@ -1,3 +1,4 @@
+#include <climits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,7 +35,7 @@ class OffLinePageTest : public SidePagesFixture {
     }
 };
 
-TEST_F(OffLinePageTest, TheClockBanksWholeHoursUpToTenAndASetBackClockLowersTheBank) {
+TEST_F(OffLinePageTest, TheClockBanksWholeHoursFromZeroToTenAndASetBackClockBanksNothing) {
     struct Case {
         const char* name;
         std::optional<std::string> lastTime;  // nothing: never stored
@@ -47,7 +48,13 @@ TEST_F(OffLinePageTest, TheClockBanksWholeHoursUpToTenAndASetBackClockLowersTheB
         {"first run", std::nullopt, 0, 0, 0, false},
         {"2 h 59 min", std::to_string(static_cast<int64_t>(kNow)), 0, 2 * 3600 + 59 * 60, 2, false},
         {"3 days on top of 4", std::to_string(static_cast<int64_t>(kNow)), 4, 3 * 86400, 10, false},
-        {"clock 1 h 30 min earlier", std::to_string(static_cast<int64_t>(kNow)), 5, -5400, 3, false},
+        {"clock 1 h 30 min earlier", std::to_string(static_cast<int64_t>(kNow)), 5, -5400, 5, false},
+        {"clock 100 days earlier", std::to_string(static_cast<int64_t>(kNow)), 3, -100.0 * 86400, 3, false},
+        // What a far-future --utc once stored: the difference overflows 64 bits.
+        {"oldest possible LAST_TIME", std::string("-9223372036854775808"), INT32_MIN, 3600, 10, false},
+        {"LAST_TIME in the far future", std::string("9223372036854775807"), 4, 0, 4, false},
+        {"negative bank", std::to_string(static_cast<int64_t>(kNow)), -2397, 2 * 3600, 2, false},
+        {"bank above the cap", std::to_string(static_cast<int64_t>(kNow)), 50, 0, 10, false},
         {"unparsable", std::string("yesterday"), 3, 7200, 3, true},
     };
     for (const Case& c : cases) {

@@ -1,4 +1,5 @@
 #include "GameReset.h"
+#include "game/framework/StorageNotices.h"
 
 #include "engine/anim/Tween.h"
 #include "engine/assets/Assets.h"
@@ -62,6 +63,7 @@ void ResetGameSingletons() {
     engine::Assets::Shutdown();
     engine::Assets::UnmountPackage();
     ResourcesManager::ResetForTests();
+    StorageNotices::ResetForTests();
 }
 
 }  // namespace game_test

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "engine/app/App.h"
@@ -12,6 +13,7 @@
 #include "engine/app/ScriptRunner.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/LogFile.h"
 #include "engine/core/SceneManager.h"
 #include "game/battle/EffectComponents.h"
 #include "game/board/BoardComponents.h"
@@ -20,11 +22,13 @@
 #include "game/data/StartScene.h"
 #include "game/data/StartupComponents.h"
 #include "game/framework/AlwaysAdHere.h"
+#include "game/framework/BackKey.h"
 #include "game/framework/DebugNode.h"
 #include "game/framework/FrameworkComponents.h"
 #include "game/framework/ResourcesManager.h"
 #include "game/pages/FakeBanner.h"
 #include "game/pages/HandBookCell.h"
+#include "host/HostActivity.h"
 #include "host/HostEnvironment.h"
 
 namespace {
@@ -56,6 +60,8 @@ void StartGame() {
     RegisterGameComponents();
     // The loading page ends by opening the board (tests may watch it with their own hook).
     if (!StartScene::openMainPage) StartScene::openMainPage = OpenMainPage;
+    // The device's back key reaches the game through the host activity.
+    host::HostActivity::currentActivity().SetBackPressedHandler(BackKey::Press);
     // The app installs the same loader; a harness without the app gets it here.
     engine::InstallBuiltinSceneLoader();
     // The scene's GameConfig and StartScene drive the rest of the start-up.
@@ -73,9 +79,22 @@ int RunGame(const engine::AppOptions& options, const std::filesystem::path& data
     GameConfig::processRunMode = runMode.value_or(GameConfig::BuildRunMode());
     GameConfig::processRunModeSet = true;
 
+    // Every line goes to the log file; the console shows everything in debug runs and only warnings
+    // and errors in release runs, where a player would not read the rest.
+    engine::Log::SetConsoleLevel(GameConfig::processRunMode == RunMode::Release ? engine::LogLevel::Warning
+                                                                               : engine::LogLevel::Info);
+    std::string logError;
+    if (engine::LogFile::Open({engine::DefaultLogDirectory()}, &logError))
+        engine::Log::Info("log file: " + engine::LogFile::Path().string());
+    else
+        engine::Log::Warning("log file: " + logError + "; logging to the console only");
+
     engine::App app;
     if (!app.Init(appOptions)) return 1;  // the app logged the one line saying why
     host::HostEnvironment::SetEditor(options.editor);
+    // Esc on the desktop is the device's back key.
+    app.SetBackHandler([] { host::HostActivity::currentActivity().onBackPressed(); });
+    BackKey::quitRequest = [&app] { app.RequestQuit(); };
     const glm::ivec2 screen = app.DrawableSize();
     host::HostEnvironment::SetScreenSize(screen.x, screen.y);
     if (options.scene)
@@ -100,5 +119,6 @@ int RunGame(const engine::AppOptions& options, const std::filesystem::path& data
         }
     }
     app.Shutdown();
+    engine::LogFile::Close();
     return exitCode;
 }

@@ -6,6 +6,7 @@
 #include "game/battle/BattleEngine.h"
 #include "game/data/DataManager.h"
 #include "game/data/GameConfig.h"
+#include "game/framework/BackKey.h"
 #include "game/framework/EventCenter.h"
 #include "game/framework/EventManager.h"
 #include "game/framework/ResourcesManager.h"
@@ -37,6 +38,7 @@ void ResetGameSingletons() {
     GameConfig::processRunModeSet = false;
     host::HostEnvironment::ResetForTests();
     host::HostActivity::ResetForTests();
+    BackKey::ResetForTests();
     engine::Assets::Shutdown();
     engine::Assets::UnmountPackage();
     ResourcesManager::ResetForTests();

@@ -84,13 +84,14 @@ int RunGame(const engine::AppOptions& options, const std::filesystem::path& data
     engine::Log::SetConsoleLevel(GameConfig::processRunMode == RunMode::Release ? engine::LogLevel::Warning
                                                                                : engine::LogLevel::Info);
     std::string logError;
-    if (engine::LogFile::Open({engine::DefaultLogDirectory()}, &logError))
-        engine::Log::Info("log file: " + engine::LogFile::Path().string());
-    else
-        engine::Log::Warning("log file: " + logError + "; logging to the console only");
+    const bool logFileOpen = engine::LogFile::Open({engine::DefaultLogDirectory()}, &logError);
 
     engine::App app;
     if (!app.Init(appOptions)) return 1;  // the app logged the one line saying why
+    if (logFileOpen)
+        engine::Log::Info("log file: " + engine::LogFile::Path().string());
+    else
+        engine::Log::Warning("log file: " + logError + "; logging to the console only");
     host::HostEnvironment::SetEditor(options.editor);
     // Esc on the desktop is the device's back key.
     app.SetBackHandler([] { host::HostActivity::currentActivity().onBackPressed(); });
@@ -119,6 +120,7 @@ int RunGame(const engine::AppOptions& options, const std::filesystem::path& data
         }
     }
     app.Shutdown();
+    BackKey::quitRequest = nullptr;
     engine::LogFile::Close();
     return exitCode;
 }

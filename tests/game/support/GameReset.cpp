@@ -4,6 +4,7 @@
 #include "engine/assets/Assets.h"
 #include "engine/core/Dispatcher.h"
 #include "game/battle/BattleEngine.h"
+#include "game/battle/GoldLabelLayout.h"
 #include "game/data/DataManager.h"
 #include "game/data/GameConfig.h"
 #include "game/framework/BackKey.h"
@@ -26,6 +27,7 @@ void ResetGameSingletons() {
     engine::MainThreadDispatcher::Get().Clear();
     UIManager::ResetForTests();
     BattleEngine::ResetForTests();
+    GoldLabelLayout::ResetForTests();
     DataManager::ResetForTests();
     EventManager::ResetForTests();
     EventCenter::ResetForTests();

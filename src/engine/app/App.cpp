@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <stdexcept>
 #include <thread>
 
@@ -153,6 +154,12 @@ float App::NextDelta() {
 void App::StepFrame() {
     if (!running) return;
     const auto frameStart = std::chrono::steady_clock::now();
+    // The GL driver may finish a frame's drawing on its own threads after the swap, so a frame's CPU
+    // cost is what the process used from one frame's start to the next.
+    const std::clock_t cpuStart = std::clock();
+    if (window && lastCycleCounted) pacer.RecordCpu(double(cpuStart - lastCycleCpu) / CLOCKS_PER_SEC);
+    lastCycleCpu = cpuStart;
+    lastCycleCounted = false;
     if (window) {
         SDL_Event event;
         while (SDL_PollEvent(&event) != 0) {
@@ -188,7 +195,10 @@ void App::StepFrame() {
     // spinning a core on frames nobody can see.
     if (window && !options.script && running) {
         const std::chrono::duration<double> work = std::chrono::steady_clock::now() - frameStart;
-        if (draw && !minimised && windowFocused) pacer.RecordWork(work.count());
+        if (draw && !minimised && windowFocused) {
+            pacer.RecordWork(work.count());
+            lastCycleCounted = true;
+        }
         const double interval = pacer.MinimumInterval(minimised, windowFocused);
         if (interval > 0.0)
             std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(

@@ -116,6 +116,8 @@ class App {
     std::string initError;
     double lastFrameRealTime = 0.0;
     FramePacer pacer;
+    long lastCycleCpu = 0;  // std::clock() at the last frame's start
+    bool lastCycleCounted = false;
     long long framesRun = 0;
     long long framesDrawn = 0;
     bool initialised = false;

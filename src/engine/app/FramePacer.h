@@ -12,15 +12,19 @@ class FramePacer {
     static constexpr double kCappedInterval = 1.0 / 60.0;
     static constexpr double kUnfocusedInterval = 1.0 / 10.0;
     static constexpr double kHiddenInterval = 1.0 / 5.0;
+    // Cores' worth of process CPU time the paced loop may use (all threads, the GL driver's included).
+    static constexpr double kCpuBudget = 0.75;
 
     // vsyncClaimed: the driver accepted a swap interval; refreshHz: the display's rate, 0 when unknown.
     void Configure(bool vsyncClaimed, int refreshHz);
 
     // How long the frame's own work took, from its start to after the swap (before any wait).
     void RecordWork(double seconds);
+    // The process CPU time (all threads) one frame cost, from its start to the next frame's.
+    void RecordCpu(double seconds);
 
-    // Whether the swaps are seen to wait for the display: claimed, and the frames' work takes most of
-    // a refresh period on average (a swap that waits for vsync makes it so).
+    // Whether the swaps are seen to wait for the display: claimed, and the frames' work takes at least
+    // half a refresh period on average (a swap that waits for vsync makes it so).
     bool VsyncInEffect() const;
     // Whether this frame draws at all.
     bool ShouldDraw(bool hidden) const { return !hidden; }
@@ -31,7 +35,9 @@ class FramePacer {
     bool vsyncClaimed = false;
     double refreshPeriod = kCappedInterval;
     double averageWork = 0.0;
+    double averageCpu = 0.0;
     int samples = 0;
+    int cpuSamples = 0;
 };
 
 }  // namespace engine

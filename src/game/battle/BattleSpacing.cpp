@@ -6,6 +6,7 @@
 #include "game/battle/Role.h"
 #include "game/battle/RoleStates.h"
 #include "game/data/RoleData.h"
+#include "game/framework/GameCommon.h"
 
 namespace {
 
@@ -16,6 +17,15 @@ struct Body {
     float maxStep;
     float pushX = 0.0f, pushZ = 0.0f;
 };
+
+// Standing in the attack state only because a friend blocks the way: its target is still out of reach.
+// Such a fighter may be nudged like a walker; one in reach of its target holds its ground.
+bool WaitingBehind(const Role& role) {
+    if (role.CurrentState() != RoleStateAttack::GetInstance()) return false;
+    const Role* target = role.attackRole.Get();
+    return target != nullptr && target->life > 0.0 &&
+           GameCommon::GetDistance(role, *target) > role.roleData->attackDistance;
+}
 
 }  // namespace
 
@@ -37,7 +47,7 @@ void BattleSpacing::Separate(const std::vector<engine::Ref<Role>>& mine,
             Role* role = ref.Get();
             if (role == nullptr || role->life <= 0.0 || role->roleData == nullptr) continue;
             const engine::Vector3 p = role->gameObject()->transform().localPosition();
-            const bool walking = role->CurrentState() == RoleStateMove::GetInstance();
+            const bool walking = role->CurrentState() == RoleStateMove::GetInstance() || WaitingBehind(*role);
             bodies.push_back({role, p.x, p.z, BodyRadius(role->roleData), walking,
                               std::max(role->roleData->speed, 0.5f) * deltaTime});
         }

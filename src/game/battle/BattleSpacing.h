@@ -1,7 +1,7 @@
 // BattleSpacing: keeps walking fighters out of each other's bodies, so a crowd converging on one enemy
 // spreads round it instead of melting into one blob. A light push, applied only to fighters that are
-// walking (a fighter standing to attack holds its ground), never faster than the fighter walks, and it
-// never touches targets: who attacks whom is decided by the states alone.
+// walking or waiting behind a friend (a fighter in reach of its target holds its ground), never faster
+// than the fighter walks, and it never touches targets: who attacks whom is decided by the states alone.
 #pragma once
 
 #include <vector>

@@ -12,9 +12,11 @@ namespace {
 
 struct Body {
     Role* role;
+    bool enemy;
     float x, z, radius;
     bool walking;
     float maxStep;
+    float strikeReach;
     float pushX = 0.0f, pushZ = 0.0f;
 };
 
@@ -36,6 +38,15 @@ float BattleSpacing::BodyRadius(const RoleData* data) {
     return 0.45f + 0.03f * static_cast<float>(std::clamp(data->level, 1, 10) - 1);
 }
 
+float BattleSpacing::SpacingRadius(const Role& role) {
+    float radius = BodyRadius(role.roleData);
+    if (engine::GameObject* footprint = role.gameObject()->FindChild(kFootprintPath)) {
+        const engine::Vector3 scale = footprint->transform().localScale();
+        radius = std::max(radius, 0.5f * std::max(scale.x, scale.z));
+    }
+    return radius;
+}
+
 void BattleSpacing::Separate(const std::vector<engine::Ref<Role>>& mine,
                              const std::vector<engine::Ref<Role>>& enemies, float deltaTime) {
     if (!(deltaTime > 0.0f)) return;
@@ -48,8 +59,8 @@ void BattleSpacing::Separate(const std::vector<engine::Ref<Role>>& mine,
             if (role == nullptr || role->life <= 0.0 || role->roleData == nullptr) continue;
             const engine::Vector3 p = role->gameObject()->transform().localPosition();
             const bool walking = role->CurrentState() == RoleStateMove::GetInstance() || WaitingBehind(*role);
-            bodies.push_back({role, p.x, p.z, BodyRadius(role->roleData), walking,
-                              std::max(role->roleData->speed, 0.5f) * deltaTime});
+            bodies.push_back({role, role->isEnemy, p.x, p.z, SpacingRadius(*role), walking,
+                              std::max(role->roleData->speed, 0.5f) * deltaTime, role->roleData->attackDistance});
         }
     }
     for (size_t i = 0; i < bodies.size(); ++i) {
@@ -59,7 +70,9 @@ void BattleSpacing::Separate(const std::vector<engine::Ref<Role>>& mine,
             if (!a.walking && !b.walking) continue;
             float dx = b.x - a.x;
             float dz = b.z - a.z;
-            const float reach = a.radius + b.radius;
+            // Friends keep their bodies apart; foes only as far as still lets either strike the other.
+            float reach = a.radius + b.radius;
+            if (a.enemy != b.enemy) reach = std::min(reach, 0.9f * std::min(a.strikeReach, b.strikeReach));
             const float distanceSquared = dx * dx + dz * dz;
             if (distanceSquared >= reach * reach) continue;
             float distance = std::sqrt(distanceSquared);

@@ -1,5 +1,9 @@
 // What makes a battle readable: walkers keep out of each other's bodies without changing targets, gold
 // labels of close hits merge or stand aside, and a hit shows on the whole figure and jolts it.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "BattleFixture.h"
 #include "engine/core/Prefab.h"
 #include "engine/render/components/MeshRenderer.h"
@@ -51,8 +55,9 @@ TEST_F(BattleReadabilityTest, WalkersConvergingOnOneEnemySpreadOutAndKeepTheirTa
     EXPECT_GE(Distance(a, b), 0.9f * apart);
     EXPECT_GE(Distance(a, c), 0.9f * apart);
     EXPECT_GE(Distance(b, c), 0.9f * apart);
-    // No one was pushed into the enemy's body either.
-    for (Role* r : {a, b, c}) EXPECT_GE(Distance(r, enemy), 0.9f * apart);
+    // Friends only: the one in front closes in to its reach of the enemy as before.
+    const float nearest = std::min({Distance(a, enemy), Distance(b, enemy), Distance(c, enemy)});
+    EXPECT_LE(nearest, a->roleData->attackDistance + 1e-4f);
 }
 
 TEST_F(BattleReadabilityTest, StandingFightersAreNeverPushedAndTheTableRadiusRules) {
@@ -76,6 +81,13 @@ TEST_F(BattleReadabilityTest, StandingFightersAreNeverPushedAndTheTableRadiusRul
     row.level = 10;
     EXPECT_GT(BattleSpacing::BodyRadius(&row), small);
     EXPECT_GT(small, 0.3f);
+
+    // A model whose footprint (the ring under its feet) is wider than the table's radius keeps that room.
+    EXPECT_FLOAT_EQ(BattleSpacing::SpacingRadius(*a), 0.5f);
+    engine::GameObject::Create(BattleSpacing::kFootprintPath, a->gameObject())
+        ->transform()
+        .SetLocalScale({2.0f, 0.02f, 2.0f});
+    EXPECT_FLOAT_EQ(BattleSpacing::SpacingRadius(*a), 1.0f);
 }
 
 TEST_F(BattleReadabilityTest, HitsLandingTogetherShareOneLabelAndNeighboursLabelsStandApart) {

@@ -182,7 +182,12 @@ void App::StepFrame() {
             bool saved = renderer && renderer->SaveScreenshot(request.path);
             if (request.done) request.done(saved);
         }
-        if (window) window->Swap();
+        if (window) {
+            window->Swap();
+            // Without vsync nothing stops the driver queueing frame after frame: a software renderer
+            // then holds several frames' worth of work (and memory) in flight. One at a time.
+            if (!options.script && !pacer.VsyncInEffect()) window->Finish();
+        }
         ++framesDrawn;
     }
     // Headless or scripted, every background load started this frame is read and

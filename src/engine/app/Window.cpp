@@ -190,6 +190,10 @@ int Window::RefreshRate() const {
     return mode.refresh_rate > 0 ? mode.refresh_rate : 0;
 }
 
+void Window::Finish() {
+    glFinish();
+}
+
 std::uint32_t Window::Id() const {
     return SDL_GetWindowID(window.get());
 }

@@ -44,6 +44,8 @@ class Window {
     // Size in screen coordinates, the unit of SDL mouse events.
     glm::ivec2 Size() const;
     void Swap();
+    // Waits until the GPU (or the software rasteriser) has finished every frame handed to it.
+    void Finish();
     // Full screen at the desktop's size, or back to the window; false (logged) when the driver refuses.
     bool SetFullscreen(bool fullscreen);
     bool IsFullscreen() const;

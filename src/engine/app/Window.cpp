@@ -174,6 +174,7 @@ bool Window::SetIcon(const std::string& pngFile) {
     if (surface != nullptr) {
         SDL_SetWindowIcon(window.get(), surface);  // SDL keeps its own copy
         SDL_FreeSurface(surface);
+        Log::Info("window: icon " + pngFile);
     }
     stbi_image_free(pixels);
     return surface != nullptr;

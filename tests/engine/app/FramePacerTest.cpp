@@ -12,6 +12,8 @@
 #include "AppTestReset.h"
 #include "engine/app/App.h"
 #include "engine/app/Window.h"
+#include "engine/assets/Assets.h"
+#include "engine/core/Log.h"
 
 namespace engine {
 namespace {
@@ -124,6 +126,21 @@ TEST_F(PacedWindow, TheOffscreenWindowIsCappedAndAHiddenOneStopsDrawing) {
     app.HandleEvent(WindowEvent(SDL_WINDOWEVENT_SHOWN));
     app.StepFrame();
     EXPECT_EQ(app.FramesDrawn(), drawn + 2);
+}
+
+TEST_F(PacedWindow, TheWindowGetsTheGamesIconAndAMissingOneIsOnlyAWarning) {
+    Assets::SetBuiltinRoot(std::filesystem::path(MUSTER_BUILD_DIR) / "builtin");
+    {
+        LogCapture log;
+        ASSERT_TRUE(app.Init(options)) << app.InitError();
+        EXPECT_FALSE(log.Contains("no icon"));
+        EXPECT_TRUE(log.Contains(LogLevel::Info, "window: icon")) << "the built-in Icons/AppIcon.png";
+        EXPECT_TRUE(log.Contains("AppIcon.png"));
+    }
+    LogCapture log;
+    EXPECT_FALSE(app.GetWindow()->SetIcon((folder / "missing.png").string()));
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "window: no icon"));
+    Assets::SetBuiltinRoot(std::filesystem::path());
 }
 
 TEST_F(PacedWindow, EscAndBackCallTheBackHandlerOncePerPressAndF11TogglesFullScreen) {

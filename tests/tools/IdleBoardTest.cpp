@@ -63,7 +63,8 @@ TEST(IdleBoard, StaysWithinAboutOneCoreAndBoundedMemoryOnTheSoftwareRenderer) {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         setenv("XDG_STATE_HOME", state.c_str(), 1);
         if (std::FILE* quiet = std::freopen("/dev/null", "w", stderr)) (void)quiet;
-        execl(MUSTER_BINARY_PATH, MUSTER_BINARY_PATH, "--data-dir", data.c_str(), static_cast<char*>(nullptr));
+        execl(MUSTER_BINARY_PATH, MUSTER_BINARY_PATH, "--data-dir", data.c_str(),
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     // The loading page takes three seconds; then the board idles.

@@ -30,9 +30,12 @@ FileState& State() {
 
 const char* LevelName(LogLevel level) {
     switch (level) {
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "?";
 }
@@ -73,8 +76,8 @@ std::string TimeStamp() {
     std::tm utc{};
     gmtime_r(&seconds, &utc);
     char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
-                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(millis));
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
+                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(millis));
     return text;
 }
 
@@ -123,7 +126,8 @@ bool LogFile::Open(const LogFileOptions& options, std::string* error) {
         if (s.options.maxBytes < 1024) s.options.maxBytes = 1024;
         s.path = options.directory / options.name;
         std::error_code sizeError;
-        if (fs::exists(s.path, sizeError) && fs::file_size(s.path, sizeError) >= s.options.maxBytes) Rotate(s);
+        if (fs::exists(s.path, sizeError) && fs::file_size(s.path, sizeError) >= s.options.maxBytes)
+            Rotate(s);
         if (!OpenCurrent(s)) {
             const std::string why = "cannot write " + s.path.string();
             CloseLocked(s);

@@ -10,7 +10,7 @@
 namespace engine {
 
 struct LogFileOptions {
-    std::filesystem::path directory;       // created when missing
+    std::filesystem::path directory;  // created when missing
     std::string name = "muster.log";
     std::uintmax_t maxBytes = 1024 * 1024;  // a file this big is rotated before the next line
     int keep = 3;                           // rotated files kept beside the current one

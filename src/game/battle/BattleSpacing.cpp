@@ -60,7 +60,8 @@ void BattleSpacing::Separate(const std::vector<engine::Ref<Role>>& mine,
             const engine::Vector3 p = role->gameObject()->transform().localPosition();
             const bool walking = role->CurrentState() == RoleStateMove::GetInstance() || WaitingBehind(*role);
             bodies.push_back({role, role->isEnemy, p.x, p.z, SpacingRadius(*role), walking,
-                              std::max(role->roleData->speed, 0.5f) * deltaTime, role->roleData->attackDistance});
+                              std::max(role->roleData->speed, 0.5f) * deltaTime,
+                              role->roleData->attackDistance});
         }
     }
     for (size_t i = 0; i < bodies.size(); ++i) {

@@ -23,6 +23,6 @@ class BattleSpacing {
 
     // One frame of separation: friends keep their bodies apart; foes keep apart only up to nine tenths
     // of the shorter attack range, so every blow the fight wants can still land.
-    static void Separate(const std::vector<engine::Ref<Role>>& mine, const std::vector<engine::Ref<Role>>& enemies,
-                         float deltaTime);
+    static void Separate(const std::vector<engine::Ref<Role>>& mine,
+                         const std::vector<engine::Ref<Role>>& enemies, float deltaTime);
 };

@@ -61,7 +61,8 @@ bool GoldLabelLayout::Arrange(Role& role, engine::GameObject& label, double valu
     for (float offset : kOffsets) {
         int covered = 0;
         for (const Shown& shown : recent)
-            if (std::fabs(shown.z - at.z) < 2.5f && std::fabs(shown.x - (at.x + offset)) < kLabelWidth) ++covered;
+            if (std::fabs(shown.z - at.z) < 2.5f && std::fabs(shown.x - (at.x + offset)) < kLabelWidth)
+                ++covered;
         if (fewest < 0 || covered < fewest) {
             fewest = covered;
             best = offset;

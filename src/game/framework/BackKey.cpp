@@ -34,10 +34,13 @@ engine::ui::Button* CloseButtonOf(UIPage& page) {
 void AskBeforeQuitting() {
     TipsPage* tips = UIManager::GetInstance().PushPage<TipsPage>({TipsType::OK_Cancel});
     if (tips == nullptr) return;
-    tips->InitTips("Quit", "Quit the game?", "QUIT", [] {
-        engine::Log::Info("vok back: quitting");
-        if (BackKey::quitRequest) BackKey::quitRequest();
-    }, "CANCEL", [] {});
+    tips->InitTips(
+        "Quit", "Quit the game?", "QUIT",
+        [] {
+            engine::Log::Info("vok back: quitting");
+            if (BackKey::quitRequest) BackKey::quitRequest();
+        },
+        "CANCEL", [] {});
 }
 
 }  // namespace

@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -49,7 +49,8 @@ TEST(Limiter, LeavesAQuietMixAloneAndHoldsALoudOneUnderTheCeiling) {
         float amplitude;
         bool untouched;
     };
-    for (Case c : {Case{0.3f, true}, Case{0.88f, true}, Case{1.0f, false}, Case{3.6f, false}, Case{20.0f, false}}) {
+    for (Case c :
+         {Case{0.3f, true}, Case{0.88f, true}, Case{1.0f, false}, Case{3.6f, false}, Case{20.0f, false}}) {
         SCOPED_TRACE(c.amplitude);
         Limiter limiter(kRate);
         const std::vector<float> input = Sine(c.amplitude, 0.5f);
@@ -112,7 +113,8 @@ TEST(LimiterOnTheDiskDriver, ABusyBattleMixNeverClips) {
     device->PlayMusic(music, true, 1.0f);
     // Bursts of ten at once, as when both front rows swing in the same frame.
     for (int burst = 0; burst < 12; ++burst) {
-        for (int i = 0; i < 10; ++i) device->PlayVoice(sounds[size_t(burst + i) % sounds.size()], 1.0f, false);
+        for (int i = 0; i < 10; ++i)
+            device->PlayVoice(sounds[size_t(burst + i) % sounds.size()], 1.0f, false);
         std::this_thread::sleep_for(std::chrono::milliseconds(120));
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(300));

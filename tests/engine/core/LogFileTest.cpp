@@ -28,7 +28,8 @@ class LogFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
         folder = fs::temp_directory_path() /
-                 ("muster-logfile-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                 ("muster-logfile-" +
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder);
     }
     void TearDown() override {
@@ -108,7 +109,8 @@ TEST(LogFileDirectory, FollowsXdgStateHomeElseTheHomeFolder) {
         {nullptr, nullptr, ""},
     };
     const std::optional<std::string> oldState =
-        std::getenv("XDG_STATE_HOME") ? std::optional<std::string>(std::getenv("XDG_STATE_HOME")) : std::nullopt;
+        std::getenv("XDG_STATE_HOME") ? std::optional<std::string>(std::getenv("XDG_STATE_HOME"))
+                                      : std::nullopt;
     const std::optional<std::string> oldHome =
         std::getenv("HOME") ? std::optional<std::string>(std::getenv("HOME")) : std::nullopt;
     for (const Case& c : cases) {

@@ -17,7 +17,8 @@
 namespace {
 
 float Distance(Role* a, Role* b) {
-    const engine::Vector3 d = a->gameObject()->transform().localPosition() - b->gameObject()->transform().localPosition();
+    const engine::Vector3 d =
+        a->gameObject()->transform().localPosition() - b->gameObject()->transform().localPosition();
     return std::sqrt(d.x * d.x + d.z * d.z);
 }
 
@@ -101,7 +102,8 @@ TEST_F(BattleReadabilityTest, HitsLandingTogetherShareOneLabelAndNeighboursLabel
     left->OnAttack(*mine);
     left->OnAttack(*mine);
     ASSERT_EQ(Labels(left).size(), 1u) << "two blows in one moment: one label";
-    EXPECT_EQ(Labels(left)[0]->GetComponent<engine::ui::Text>()->text(), "$" + GameCommon::GetShowStr(2 * oneHit));
+    EXPECT_EQ(Labels(left)[0]->GetComponent<engine::ui::Text>()->text(),
+              "$" + GameCommon::GetShowStr(2 * oneHit));
     EXPECT_DOUBLE_EQ(BattleEngine::GetInstance().tempGold, 2 * oneHit) << "merging shows, it does not pay";
 
     // The neighbour one unit away gets its own label, started clear of the first one.
@@ -123,7 +125,8 @@ TEST_F(BattleReadabilityTest, AHitFlashesEveryPartOfTheFigureAndJoltsItAwayFromT
     engine::GameObject* model = engine::GameObject::Create("model", enemy->gameObject());
     auto* body = engine::GameObject::Create("body", model)->AddComponent<engine::MeshRenderer>();
     auto* head = engine::GameObject::Create("head", model)->AddComponent<engine::MeshRenderer>();
-    auto* ring = engine::GameObject::Create("levelRing", enemy->gameObject())->AddComponent<engine::MeshRenderer>();
+    auto* ring =
+        engine::GameObject::Create("levelRing", enemy->gameObject())->AddComponent<engine::MeshRenderer>();
     StartBattle();
     enemy->OnAttack(*mine);
     EXPECT_EQ(body->GetFloat("_hit"), 1.0f);

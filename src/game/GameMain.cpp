@@ -82,7 +82,7 @@ int RunGame(const engine::AppOptions& options, const std::filesystem::path& data
     // Every line goes to the log file; the console shows everything in debug runs and only warnings
     // and errors in release runs, where a player would not read the rest.
     engine::Log::SetConsoleLevel(GameConfig::processRunMode == RunMode::Release ? engine::LogLevel::Warning
-                                                                               : engine::LogLevel::Info);
+                                                                                : engine::LogLevel::Info);
     std::string logError;
     const bool logFileOpen = engine::LogFile::Open({engine::DefaultLogDirectory()}, &logError);
 

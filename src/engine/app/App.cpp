@@ -206,8 +206,9 @@ void App::StepFrame() {
         }
         const double interval = pacer.MinimumInterval(minimised, windowFocused);
         if (interval > 0.0)
-            std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                           std::chrono::duration<double>(interval)));
+            std::this_thread::sleep_until(frameStart +
+                                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                              std::chrono::duration<double>(interval)));
     }
 }
 

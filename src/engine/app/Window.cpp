@@ -167,10 +167,12 @@ bool Window::SetIcon(const std::string& pngFile) {
     int w = 0, h = 0, channels = 0;
     stbi_uc* pixels = stbi_load(pngFile.c_str(), &w, &h, &channels, 4);
     if (pixels == nullptr) {
-        Log::Warning("window: no icon (" + pngFile + ": " + (stbi_failure_reason() ? stbi_failure_reason() : "?") + ")");
+        Log::Warning("window: no icon (" + pngFile + ": " +
+                     (stbi_failure_reason() ? stbi_failure_reason() : "?") + ")");
         return false;
     }
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
     if (surface != nullptr) {
         SDL_SetWindowIcon(window.get(), surface);  // SDL keeps its own copy
         SDL_FreeSurface(surface);
@@ -181,7 +183,8 @@ bool Window::SetIcon(const std::string& pngFile) {
 }
 
 bool Window::IsFullscreen() const {
-    return (SDL_GetWindowFlags(window.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+    return (SDL_GetWindowFlags(window.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+           SDL_WINDOW_FULLSCREEN_DESKTOP;
 }
 
 int Window::RefreshRate() const {

@@ -5,8 +5,8 @@
 
 #include <cmath>
 #include <cstddef>
-#include <string>
 #include <stdexcept>
+#include <string>
 #include <unordered_map>
 #include <vector>
 

@@ -44,7 +44,8 @@ engine::Task PreLoadAudioTask(AlwaysAdHere* service, std::string path) {
     engine::WaitUntil ready([loaded] { return loaded->has_value(); });
     co_await ready;
     if (!**loaded) {
-        engine::Log::Warning("vok load:" + path + " failed: neither the package nor the built-in sounds have it");
+        engine::Log::Warning("vok load:" + path +
+                             " failed: neither the package nor the built-in sounds have it");
         co_return;
     }
     service->AddAudio(path, **loaded);

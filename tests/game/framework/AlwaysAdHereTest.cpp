@@ -143,7 +143,8 @@ TEST_F(AlwaysAdHereTest, PreloadPutsThePackageClipUnderThePathAsGiven) {
 
 TEST_F(AlwaysAdHereTest, PreloadReadsABuiltinSoundThePackageLacksWithoutAWarning) {
     // The game's package holds no sounds: they are built-in resources.
-    ASSERT_TRUE(engine::Assets::MountPackage(builtin.Zip("indata", {{"Assets/AssetsPackage/Bin/x.bytes", "x"}})));
+    ASSERT_TRUE(
+        engine::Assets::MountPackage(builtin.Zip("indata", {{"Assets/AssetsPackage/Bin/x.bytes", "x"}})));
     AlwaysAdHere& audio = MakeService();
     LogCapture capture;
     GameCommon::PreLoadAudio("Audio/click.wav");

@@ -87,7 +87,12 @@ TEST(IdleBoard, StaysWithinAboutOneCoreAndBoundedMemoryOnTheSoftwareRenderer) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "SIGTERM ends the game cleanly";
     EXPECT_LT(cores, 1.25);
     EXPECT_GT(peak, 0.0);
-    EXPECT_LT(peak, 400.0);
+#if defined(__SANITIZE_ADDRESS__)
+    const double memoryBound = 1600.0;  // shadow memory and the allocator's quarantine
+#else
+    const double memoryBound = 400.0;
+#endif
+    EXPECT_LT(peak, memoryBound);
     // The log file is written where the state folder says.
     EXPECT_TRUE(fs::exists(fs::path(state) / "muster" / "muster.log"));
     fs::remove_all(folder);

@@ -179,6 +179,7 @@ bool Window::SetIcon(const std::string& pngFile) {
         Log::Info("window: icon " + pngFile);
     }
     stbi_image_free(pixels);
+    if (surface == nullptr) Log::Warning("window: no icon (" + OneLine(SDL_GetError()) + ")");
     return surface != nullptr;
 }
 

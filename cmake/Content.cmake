@@ -158,6 +158,7 @@ foreach(_line 100 200)
                               ${MUSTER_PACKAGE_ROOT}/Icons/Role${_id}_off.png)
   endforeach()
 endforeach()
+list(APPEND _builtin_icons ${CMAKE_BINARY_DIR}/builtin/Icons/AppIcon.png)
 add_custom_command(OUTPUT ${_icon_outputs} ${_builtin_icons}
   COMMAND icongen ${MUSTER_PACKAGE_ROOT} ${CMAKE_BINARY_DIR}/builtin
   DEPENDS icongen

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/app/CommandLine.h"
+#include "engine/app/Platform.h"
 #include "engine/storage/SettingsCommand.h"
 #include "engine/storage/StoredSettings.h"
 #include "engine/core/Time.h"
@@ -24,6 +25,10 @@ int main(int argc, char** argv) {
     const engine::AppOptions& options = parsed.options;
     if (options.help) {
         std::cout << engine::UsageText();
+        return 0;
+    }
+    if (options.version) {
+        std::cout << "muster " << engine::Platform::VersionText() << "\n";
         return 0;
     }
     const std::filesystem::path dataDir =

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "engine/app/App.h"
@@ -13,6 +14,7 @@
 #include "engine/assets/Assets.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/LogFile.h"
 #include "engine/core/SceneManager.h"
 #include "engine/storage/DataFolderLock.h"
 #include "game/battle/EffectComponents.h"
@@ -23,12 +25,14 @@
 #include "game/data/StartScene.h"
 #include "game/data/StartupComponents.h"
 #include "game/framework/AlwaysAdHere.h"
+#include "game/framework/BackKey.h"
 #include "game/framework/DebugNode.h"
 #include "game/framework/FrameworkComponents.h"
 #include "game/framework/ResourcesManager.h"
 #include "game/pages/FakeBanner.h"
 #include "game/pages/HandBookCell.h"
 #include "game/services/SDKDebugManager.h"
+#include "host/HostActivity.h"
 #include "host/HostEnvironment.h"
 
 namespace {
@@ -61,6 +65,8 @@ void StartGame() {
     RegisterGameComponents();
     // The loading page ends by opening the board (tests may watch it with their own hook).
     if (!StartScene::openMainPage) StartScene::openMainPage = OpenMainPage;
+    // The device's back key reaches the game through the host activity.
+    host::HostActivity::currentActivity().SetBackPressedHandler(BackKey::Press);
     // The app installs the same loader; a harness without the app gets it here.
     engine::InstallBuiltinSceneLoader();
     // The scene's GameConfig and StartScene drive the rest of the start-up.
@@ -78,6 +84,13 @@ int RunGame(const engine::AppOptions& options, const std::filesystem::path& data
     GameConfig::processRunMode = runMode.value_or(GameConfig::BuildRunMode());
     GameConfig::processRunModeSet = true;
 
+    // Every line goes to the log file; the console shows everything in debug runs and only warnings
+    // and errors in release runs, where a player would not read the rest.
+    engine::Log::SetConsoleLevel(GameConfig::processRunMode == RunMode::Release ? engine::LogLevel::Warning
+                                                                                : engine::LogLevel::Info);
+    std::string logError;
+    const bool logFileOpen = engine::LogFile::Open({engine::DefaultLogDirectory()}, &logError);
+
     // Before anything opens the record: a second game on the same folder would overwrite it in turn.
     engine::DataFolderLock lock;
     std::string lockProblem;
@@ -88,6 +101,10 @@ int RunGame(const engine::AppOptions& options, const std::filesystem::path& data
 
     engine::App app;
     if (!app.Init(appOptions)) return 1;  // the app logged the one line saying why
+    if (logFileOpen)
+        engine::Log::Info("log file: " + engine::LogFile::Path().string());
+    else
+        engine::Log::Warning("log file: " + logError + "; logging to the console only");
     // Bad content ends the start before the game reads or writes the record.
     if (options.scene) {
         if (!engine::Assets::ReadBuiltin(engine::BuiltinScenePath(*options.scene))) {
@@ -101,6 +118,9 @@ int RunGame(const engine::AppOptions& options, const std::filesystem::path& data
         return 1;
     }
     host::HostEnvironment::SetEditor(options.editor);
+    // Esc on the desktop is the device's back key.
+    app.SetBackHandler([] { host::HostActivity::currentActivity().onBackPressed(); });
+    BackKey::quitRequest = [&app] { app.RequestQuit(); };
     const glm::ivec2 screen = app.DrawableSize();
     host::HostEnvironment::SetScreenSize(screen.x, screen.y);
     if (options.scene)
@@ -125,5 +145,7 @@ int RunGame(const engine::AppOptions& options, const std::filesystem::path& data
         }
     }
     app.Shutdown();
+    BackKey::quitRequest = nullptr;
+    engine::LogFile::Close();
     return exitCode;
 }

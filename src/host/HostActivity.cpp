@@ -33,6 +33,10 @@ void HostActivity::ResetForTests() {
     Held().reset();
 }
 
+void HostActivity::onBackPressed() {
+    if (backPressed) backPressed();
+}
+
 bool HostActivity::isNetworkConnected() {
     if (HostEnvironment::IsEditor()) return true;
     if (auto forced = HostEnvironment::NetworkOverride()) return *forced;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -29,6 +30,9 @@ class HostActivity {
     void OpenGallery();
     void refreshGallery(const std::string& filePath);
     void turnLightStaus(bool on);
+    // The back key of the device (Esc on the desktop): handed to the game's handler, if it set one.
+    void onBackPressed();
+    void SetBackPressedHandler(std::function<void()> handler) { backPressed = std::move(handler); }
 
     // What the activity was told, for the diagnostics and tests.
     bool isPlayingAd() const { return playingAd; }
@@ -41,6 +45,7 @@ class HostActivity {
     bool playingAd = false;
     bool lightOn = false;
     std::set<std::string> granted;
+    std::function<void()> backPressed;
 };
 
 }  // namespace host

@@ -111,3 +111,29 @@ TEST_F(MusterBinary, AScriptInAWindowStepsTheGameLikeAHeadlessRun) {
     Result r = RunMuster("--script '" + script.string() + "' " + DataDir(), "SDL_VIDEODRIVER=offscreen");
     EXPECT_EQ(r.exitCode, 0) << r.output;
 }
+
+TEST_F(MusterBinary, VersionPrintsTheGamesVersionAndStartsNothing) {
+    Result r = RunMuster("--version " + DataDir());
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.output, std::string("muster ") + MUSTER_VERSION_TEXT + "\n");
+    EXPECT_FALSE(fs::exists(folder / "data")) << "no settings were opened";
+}
+
+// Every line reaches the log file under the state folder; the console of a release run shows only
+// warnings and errors, a debug run's shows everything.
+TEST_F(MusterBinary, TheLogFileGetsEveryLineAndAReleaseConsoleOnlyWarningsAndErrors) {
+    const fs::path state = folder / "state";
+    const std::string environment = "XDG_STATE_HOME='" + state.string() + "'";
+    Result release = RunMuster("--headless --frames 5 --run-mode release " + DataDir(), environment);
+    ASSERT_EQ(release.exitCode, 0) << release.output;
+    EXPECT_EQ(release.output.find("[info]"), std::string::npos) << release.output;
+
+    std::ifstream in(state / "muster" / "muster.log");
+    const std::string logged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(logged.find("[info] muster " MUSTER_VERSION_TEXT ": headless"), std::string::npos) << logged;
+
+    Result debug = RunMuster("--headless --frames 5 --run-mode debug " + DataDir(), environment);
+    ASSERT_EQ(debug.exitCode, 0) << debug.output;
+    EXPECT_NE(debug.output.find("[info] muster " MUSTER_VERSION_TEXT ": headless"), std::string::npos)
+        << debug.output;
+}

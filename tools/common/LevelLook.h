@@ -9,11 +9,13 @@ struct Rgb {
     float r, g, b;
 };
 
-// Level 1..10 (clamped): grey, green, teal, blue, violet, magenta, red, orange, gold, white-gold.
+// Level 1..10 (clamped): grey, green, teal, bronze, purple, pink, lime, orange, gold, white-gold.
+// No level wears blue or red: those are the two sides' colours (sash, ring, life bar), and a fighter
+// must never be taken for the other side's.
 inline Rgb LevelColor(int level) {
-    static const Rgb kColors[10] = {{0.62f, 0.66f, 0.70f}, {0.35f, 0.78f, 0.32f}, {0.15f, 0.78f, 0.72f},
-                                    {0.22f, 0.52f, 0.98f}, {0.58f, 0.36f, 0.95f}, {0.92f, 0.30f, 0.78f},
-                                    {0.93f, 0.22f, 0.22f}, {1.00f, 0.55f, 0.12f}, {1.00f, 0.80f, 0.15f},
+    static const Rgb kColors[10] = {{0.62f, 0.66f, 0.70f}, {0.35f, 0.78f, 0.32f}, {0.15f, 0.76f, 0.62f},
+                                    {0.76f, 0.53f, 0.28f}, {0.66f, 0.38f, 0.90f}, {0.95f, 0.45f, 0.74f},
+                                    {0.66f, 0.88f, 0.18f}, {1.00f, 0.58f, 0.12f}, {1.00f, 0.80f, 0.15f},
                                     {1.00f, 0.95f, 0.70f}};
     if (level < 1) level = 1;
     if (level > 10) level = 10;

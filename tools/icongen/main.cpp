@@ -3,7 +3,8 @@
 // melee line 101-110 and the ranged line 201-210, and the small UI pictures Icons/gold.png,
 // Icons/lock.png, Icons/star.png, Icons/star_off.png, into a package folder. Run by the build.
 //
-// The small pictures also go into a second folder, the built-in resources, for the page templates.
+// The small pictures also go into a second folder, the built-in resources, for the page templates,
+// with the window's icon Icons/AppIcon.png.
 //
 // usage: icongen PACKAGEDIR BUILTINDIR
 #include <cmath>
@@ -347,5 +348,7 @@ int main(int argc, char** argv) {
         ok = Save(Star(true), dir / "star.png") && ok;
         ok = Save(Star(false), dir / "star_off.png") && ok;
     }
+    // The window's icon: the top melee fighter's portrait, built-in only (the window loads it).
+    ok = Save(Portrait(110, false), builtin / "AppIcon.png") && ok;
     return ok ? 0 : 1;
 }

@@ -72,7 +72,8 @@ const Rgb kWood{0.55f, 0.36f, 0.2f};
 // A crest on the helmet from level 4, a crown from level 8; both sit on a head whose top is at `top`.
 void AddHeadGear(json& model, int level, float top) {
     if (level >= 4) {
-        Rgb crestColor = Mix({0.85f, 0.2f, 0.2f}, {0.95f, 0.3f, 0.8f}, Ramp(level));
+        // In the level's colour: red or blue here would read as a side.
+        Rgb crestColor = Mix(LevelColor(level), {1, 1, 1}, 0.2f);
         AddChild(model, Part("crest", "box", crestColor, Vec(0, top + 0.05f, -0.02f), Vec(0, 0, 0),
                              Vec(0.06f, 0.16f, 0.3f)));
     }
@@ -127,10 +128,15 @@ json MeleeModel(int level) {
                          Vec(15, 0, 0), Vec(0.07f, bladeLength, 0.03f)));
     // Round shield on the left arm, facing forward.
     const Rgb shieldColor = Mix({0.5f, 0.34f, 0.2f}, MetalColor(level), Ramp(level));
-    json shield = Part("shield", "cylinder", shieldColor, Vec(-0.38f, 0.55f, 0.2f), Vec(90, 0, 0),
-                       Vec(0.46f, 0.03f, 0.46f));
+    // Broad: the shield and the shoulder plates give the melee line its wide silhouette.
+    json shield = Part("shield", "cylinder", shieldColor, Vec(-0.4f, 0.55f, 0.2f), Vec(90, 0, 0),
+                       Vec(0.58f, 0.04f, 0.58f));
     AddChild(shield, Part("boss", "sphere", kGold, Vec(0, 1.0f, 0), Vec(0, 0, 0), Vec(0.3f, 0.6f, 0.3f)));
     AddChild(model, std::move(shield));
+    for (float side : {-1.0f, 1.0f}) {
+        AddChild(model, Part(side < 0 ? "pauldronL" : "pauldronR", "sphere", MetalColor(level),
+                             Vec(0.3f * side, 0.8f, 0), Vec(0, 0, 0), Vec(0.26f, 0.16f, 0.26f)));
+    }
     AddHeadGear(model, level, 1.28f);
     return model;
 }
@@ -204,10 +210,17 @@ json Bullet(int level) {
 json RangedModel(int level) {
     const Rgb cloth = Mix({0.45f, 0.55f, 0.4f}, LevelColor(level), 0.5f + 0.35f * Ramp(level));
     json model = Node("model");
-    AddChild(model, Body("capsule", cloth, Vec(0, 0.52f, 0), Vec(0.52f, 0.33f, 0.44f), 0.4f));
+    // A tall pointed hood and a quiver on the back: the ranged line's silhouette, against the melee
+    // line's shield and shoulder plates.
+    AddChild(model, Body("capsule", cloth, Vec(0, 0.52f, 0), Vec(0.52f, 0.35f, 0.38f), 0.4f));
     AddChild(model, Part("head", "sphere", kSkin, Vec(0, 1.06f, 0), Vec(0, 0, 0), Vec(0.44f, 0.44f, 0.44f)));
-    AddChild(model, Part("hood", "cone", Mix(cloth, {1, 1, 1}, 0.15f), Vec(0, 1.26f, -0.02f), Vec(0, 0, 0),
-                         Vec(0.48f, 0.26f, 0.48f)));
+    AddChild(model, Part("hood", "cone", Mix(cloth, {1, 1, 1}, 0.15f), Vec(0, 1.32f, -0.02f), Vec(0, 0, 0),
+                         Vec(0.48f, 0.42f, 0.48f)));
+    json quiver = Part("quiver", "cylinder", kWood, Vec(-0.14f, 0.72f, -0.3f), Vec(-15, 0, 20),
+                       Vec(0.14f, 0.3f, 0.14f));
+    AddChild(quiver, Part("fletching", "cone", {0.95f, 0.95f, 0.9f}, Vec(0, 0.62f, 0), Vec(0, 0, 0),
+                          Vec(1.1f, 0.5f, 1.1f)));
+    AddChild(model, std::move(quiver));
     // A cape hanging behind the shoulders carries the team colour.
     AddChild(model,
              Part("team", "box", kTeamBlue, Vec(0, 0.55f, -0.25f), Vec(-8, 0, 0), Vec(0.46f, 0.6f, 0.04f)));
@@ -291,6 +304,10 @@ json Fighter(int id) {
     // A flat ring in the level's colour under the feet: the level reads from above at a glance.
     AddChild(root, Part("levelRing", "cylinder", LevelColor(level), Vec(0, 0.01f, 0), Vec(0, 0, 0),
                         Vec(0.95f * size, 0.02f, 0.95f * size)));
+    // A wider, flatter disc below it shows as a band round the level ring: the side's colour, which the
+    // game sets (red for the enemy).
+    AddChild(root, Part("teamRing", "cylinder", kTeamBlue, Vec(0, 0.005f, 0), Vec(0, 0, 0),
+                        Vec(1.15f * size, 0.01f, 1.15f * size)));
     AddChild(root, Node("beatPos", Vec(0, 0.6f * size, 0)));
     AddChild(root, LifeCanvas(1.55f * size + (level >= 8 ? 0.15f : 0.0f)));
     if (ranged) AddChild(root, Bullet(level));

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <stdexcept>
+#include <thread>
 
 #include <SDL.h>
 
@@ -65,6 +67,9 @@ bool App::Init(const AppOptions& runOptions) {
     headless = options.headless;
     initError.clear();
     framesRun = 0;
+    framesDrawn = 0;
+    minimised = false;
+    windowFocused = true;
 
     // The window first: when it cannot open, nothing else has been touched.
     if (!headless) {
@@ -84,6 +89,8 @@ bool App::Init(const AppOptions& runOptions) {
             return false;
         }
         window = std::move(opened.window);
+        window->SetIcon((Platform::DataPath() / "Icons" / "AppIcon.png").string());
+        pacer.Configure(window->VsyncEnabled(), window->RefreshRate());
     } else {
         renderer = std::make_unique<render::NullRenderer>();
     }
@@ -146,6 +153,13 @@ float App::NextDelta() {
 
 void App::StepFrame() {
     if (!running) return;
+    const auto frameStart = std::chrono::steady_clock::now();
+    // The GL driver may finish a frame's drawing on its own threads after the swap, so a frame's CPU
+    // cost is what the process used from one frame's start to the next.
+    const std::clock_t cpuStart = std::clock();
+    if (window && lastCycleCounted) pacer.RecordCpu(double(cpuStart - lastCycleCpu) / CLOCKS_PER_SEC);
+    lastCycleCpu = cpuStart;
+    lastCycleCounted = false;
     if (window) {
         SDL_Event event;
         while (SDL_PollEvent(&event) != 0) {
@@ -157,24 +171,45 @@ void App::StepFrame() {
     Runtime::Tick(dt);
     AudioSystem::Device().Update(dt);
 
-    glm::ivec2 size = DrawableSize();
-    render::RenderSystem::RenderFrame(size);
-    if (screenshot) {
-        Screenshot request = std::move(*screenshot);
-        screenshot.reset();
-        bool saved = renderer && renderer->SaveScreenshot(request.path);
-        if (request.done) request.done(saved);
-    }
-    if (window) {
-        window->Swap();
-        // Nothing to see while minimised: do not spin a core.
-        if (minimised) SDL_Delay(16);
+    // A hidden window shows nothing: its frames tick without drawing, unless a picture is wanted.
+    const bool draw = !window || screenshot || pacer.ShouldDraw(minimised);
+    if (draw) {
+        glm::ivec2 size = DrawableSize();
+        render::RenderSystem::RenderFrame(size);
+        if (screenshot) {
+            Screenshot request = std::move(*screenshot);
+            screenshot.reset();
+            bool saved = renderer && renderer->SaveScreenshot(request.path);
+            if (request.done) request.done(saved);
+        }
+        if (window) {
+            window->Swap();
+            // Without vsync nothing stops the driver queueing frame after frame: a software renderer
+            // then holds several frames' worth of work (and memory) in flight. One at a time.
+            if (!options.script && !pacer.VsyncInEffect()) window->Finish();
+        }
+        ++framesDrawn;
     }
     // Headless or scripted, every background load started this frame is read and
     // decoded now, so it completes in the next frame: runs are repeatable.
     if (headless || options.script) Assets::WaitForBackgroundWork();
     ++framesRun;
     if (options.frames && framesRun >= *options.frames) running = false;
+
+    // Scripts step by a fixed amount and want their pictures soon; a player's window waits instead of
+    // spinning a core on frames nobody can see.
+    if (window && !options.script && running) {
+        const std::chrono::duration<double> work = std::chrono::steady_clock::now() - frameStart;
+        if (draw && !minimised && windowFocused) {
+            pacer.RecordWork(work.count());
+            lastCycleCounted = true;
+        }
+        const double interval = pacer.MinimumInterval(minimised, windowFocused);
+        if (interval > 0.0)
+            std::this_thread::sleep_until(frameStart +
+                                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                              std::chrono::duration<double>(interval)));
+    }
 }
 
 void App::RequestQuit() {
@@ -214,12 +249,22 @@ void App::HandleEvent(const SDL_Event& event) {
         case SDL_APP_DIDENTERFOREGROUND:
             ApplyPaused(false);
             break;
+        case SDL_KEYDOWN:
+            if (event.key.repeat != 0) break;
+            if (event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.sym == SDLK_AC_BACK) {
+                if (backHandler) backHandler();
+            } else if (event.key.keysym.sym == SDLK_F11) {
+                ToggleFullscreen();
+            }
+            break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    windowFocused = true;
                     ApplyFocus(true);
                     break;
                 case SDL_WINDOWEVENT_FOCUS_LOST:
+                    windowFocused = false;
                     ApplyFocus(false);
                     break;
                 case SDL_WINDOWEVENT_MINIMIZED:
@@ -249,6 +294,10 @@ void App::HandleEvent(const SDL_Event& event) {
         default:
             break;
     }
+}
+
+void App::ToggleFullscreen() {
+    if (window) window->SetFullscreen(!window->IsFullscreen());
 }
 
 void App::Shutdown() {

@@ -12,6 +12,7 @@
 #include <glm/vec2.hpp>
 
 #include "engine/app/CommandLine.h"
+#include "engine/app/FramePacer.h"
 
 union SDL_Event;
 
@@ -67,6 +68,11 @@ class App {
     void AdvanceWallClock(double seconds) { wallOffset += seconds; }
     float FrameDt() const { return options.dt; }
 
+    // Esc and the device's back key call this (once per press, not on key repeat); empty: ignored.
+    void SetBackHandler(std::function<void()> handler) { backHandler = std::move(handler); }
+    // F11: between a desktop-sized full-screen window and the window as it was.
+    void ToggleFullscreen();
+
     // Receives every polled event (the input layer); empty: none.
     void SetEventSink(EventSink sink) { eventSink = std::move(sink); }
 
@@ -81,6 +87,10 @@ class App {
     // Null when headless.
     Window* GetWindow() const { return window.get(); }
     render::Renderer* GetRenderer() const { return renderer.get(); }
+    // The windowed loop's pacing (vsync, the frame cap, hidden and unfocused windows).
+    const FramePacer& Pacer() const { return pacer; }
+    // Frames drawn so far; a hidden window runs frames without drawing them.
+    long long FramesDrawn() const { return framesDrawn; }
 
   private:
     void ApplyFocus(bool focused);
@@ -97,6 +107,7 @@ class App {
     std::unique_ptr<ManualClock> headlessRealClock;
     std::unique_ptr<ManualClock> headlessWallClock;
     EventSink eventSink;
+    std::function<void()> backHandler;
     struct Screenshot {
         std::string path;
         std::function<void(bool)> done;
@@ -104,11 +115,16 @@ class App {
     std::optional<Screenshot> screenshot;
     std::string initError;
     double lastFrameRealTime = 0.0;
+    FramePacer pacer;
+    long lastCycleCpu = 0;  // std::clock() at the last frame's start
+    bool lastCycleCounted = false;
     long long framesRun = 0;
+    long long framesDrawn = 0;
     bool initialised = false;
     bool running = false;
     bool headless = false;
     bool minimised = false;
+    bool windowFocused = true;
 };
 
 }  // namespace engine

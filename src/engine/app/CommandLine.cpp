@@ -64,6 +64,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             o.editor = true;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
         } else if (a == "--dt") {
             if (!value(v)) break;
             if (!ParseNumber(v, o.dt) || !(o.dt >= kSmallestDt) || o.dt > 1.0f) {
@@ -139,6 +141,7 @@ std::string UsageText() {
            "  --run-mode MODE       debug (in-game console, no ads) or release (ads); default: the build's\n"
            "  --development         development build behaviour\n"
            "  --editor              behave as the desktop editor\n"
+           "  --version             print the game's version and exit\n"
            "  --help                this text\n"
            "       muster [--data-dir DIR] settings list | get KEY | set KEY int|float|string VALUE | "
            "delete KEY\n"

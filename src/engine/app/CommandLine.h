@@ -24,6 +24,7 @@ struct AppOptions {
     bool development = false;
     bool editor = false;
     bool help = false;
+    bool version = false;  // --version: print the game's version text and exit
     // Window size in screen coordinates; headless, the screen size the game sees.
     int width = 540;
     int height = 960;

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 #include <epoxy/gl.h>
+#include <stb/stb_image.h>
 
 #include "engine/core/Log.h"
 
@@ -150,6 +151,52 @@ glm::ivec2 Window::Size() const {
 
 void Window::Swap() {
     SDL_GL_SwapWindow(window.get());
+}
+
+bool Window::SetFullscreen(bool fullscreen) {
+    if (SDL_SetWindowFullscreen(window.get(), fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        Log::Warning(std::string("window: cannot ") + (fullscreen ? "enter" : "leave") + " full screen (" +
+                     OneLine(SDL_GetError()) + ")");
+        return false;
+    }
+    Log::Info(fullscreen ? "window: full screen" : "window: windowed");
+    return true;
+}
+
+bool Window::SetIcon(const std::string& pngFile) {
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* pixels = stbi_load(pngFile.c_str(), &w, &h, &channels, 4);
+    if (pixels == nullptr) {
+        Log::Warning("window: no icon (" + pngFile + ": " +
+                     (stbi_failure_reason() ? stbi_failure_reason() : "?") + ")");
+        return false;
+    }
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormatFrom(pixels, w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
+    if (surface != nullptr) {
+        SDL_SetWindowIcon(window.get(), surface);  // SDL keeps its own copy
+        SDL_FreeSurface(surface);
+        Log::Info("window: icon " + pngFile);
+    }
+    stbi_image_free(pixels);
+    if (surface == nullptr) Log::Warning("window: no icon (" + OneLine(SDL_GetError()) + ")");
+    return surface != nullptr;
+}
+
+bool Window::IsFullscreen() const {
+    return (SDL_GetWindowFlags(window.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+           SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
+int Window::RefreshRate() const {
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window.get());
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+    return mode.refresh_rate > 0 ? mode.refresh_rate : 0;
+}
+
+void Window::Finish() {
+    glFinish();
 }
 
 std::uint32_t Window::Id() const {

@@ -44,9 +44,19 @@ class Window {
     // Size in screen coordinates, the unit of SDL mouse events.
     glm::ivec2 Size() const;
     void Swap();
+    // Waits until the GPU (or the software rasteriser) has finished every frame handed to it.
+    void Finish();
+    // Full screen at the desktop's size, or back to the window; false (logged) when the driver refuses.
+    bool SetFullscreen(bool fullscreen);
+    bool IsFullscreen() const;
+    // The picture the desktop shows for the window (title bar, task bar), from a PNG file; false
+    // (logged) when the file cannot be read.
+    bool SetIcon(const std::string& pngFile);
 
     bool IsGles() const { return gles; }
     bool VsyncEnabled() const { return vsync; }
+    // The refresh rate of the display the window is on, in Hz; 0 when the driver does not tell.
+    int RefreshRate() const;
     // The GL_VERSION text of the context, e.g. "4.5 (Core Profile) Mesa 22.3.6".
     const std::string& GlVersion() const { return glVersion; }
     // For the app's event pump (window id, show/hide); the window keeps ownership.

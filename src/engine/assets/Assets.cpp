@@ -339,6 +339,15 @@ bool Assets::IsPackageMounted() {
     return !state.mountedPackage.empty();
 }
 
+bool Assets::PackageHas(std::string_view fullPath) {
+    const std::string path(fullPath);
+    AssetsState& state = State();
+    std::lock_guard lock(state.physfsMutex);
+    if (state.mountedPackage.empty() || path.find('\0') != std::string::npos) return false;
+    PHYSFS_Stat stat{};
+    return PHYSFS_stat(path.c_str(), &stat) != 0 && stat.filetype == PHYSFS_FILETYPE_REGULAR;
+}
+
 void Assets::UnmountPackage() {
     AssetsState& state = State();
     std::lock_guard lock(state.physfsMutex);

@@ -75,6 +75,8 @@ class Assets {
     // The same on a worker thread; completes on the main thread.
     static std::shared_ptr<AsyncOperation> MountPackageAsync(const std::filesystem::path& packageFile);
     static bool IsPackageMounted();
+    // Whether the mounted package holds a file at `fullPath`; quiet, for callers with a fallback.
+    static bool PackageHas(std::string_view fullPath);
     static void UnmountPackage();
 
     // Raw reads; nullopt when absent.
@@ -94,6 +96,9 @@ class Assets {
     // main-thread dispatcher, in a later frame.
     template <class T>
     static std::shared_ptr<AssetRequest<T>> LoadFromPackageAsync(std::string_view fullPath);
+    // A built-in resource (as LoadBuiltin) read and decoded on the worker, completed likewise.
+    template <class T>
+    static std::shared_ptr<AssetRequest<T>> LoadBuiltinAsync(std::string_view path);
 
     // Lets the background jobs already queued finish (their completions are
     // posted), then stops and joins the worker; the next background load

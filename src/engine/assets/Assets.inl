@@ -57,4 +57,17 @@ std::shared_ptr<AssetRequest<T>> Assets::LoadFromPackageAsync(std::string_view f
     return request;
 }
 
+template <class T>
+std::shared_ptr<AssetRequest<T>> Assets::LoadBuiltinAsync(std::string_view path) {
+    auto request = std::make_shared<AssetRequest<T>>();
+    RunInBackground([request, path = std::string(path)]() mutable {
+        std::shared_ptr<T> asset = LoadBuiltin<T>(path);
+        PostToMainThread([request = std::move(request), asset = std::move(asset)]() mutable {
+            request->asset = std::move(asset);
+            request->Complete();
+        });
+    });
+    return request;
+}
+
 }  // namespace engine

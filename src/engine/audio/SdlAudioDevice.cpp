@@ -4,10 +4,13 @@
 #include <SDL_mixer.h>
 
 #include <cmath>
+#include <cstddef>
 #include <stdexcept>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/audio/Limiter.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -33,6 +36,19 @@ SDL_RWops* ReadFrom(const AudioClip& clip) {
     return SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
 }
 
+// The mixer mixes in float without clamping; this pass (on the audio thread, after music and
+// every voice are summed) keeps the sum under full scale before it reaches the sound card.
+struct MixLimiter {
+    Limiter limiter;
+    int channels = 2;
+};
+
+void LimitMix(void* userdata, Uint8* stream, int length) {
+    auto* mix = static_cast<MixLimiter*>(userdata);
+    const std::size_t frames = std::size_t(length) / (sizeof(float) * std::size_t(mix->channels));
+    mix->limiter.Process(reinterpret_cast<float*>(stream), frames, mix->channels);
+}
+
 }  // namespace
 
 struct SdlAudioDevice::Impl {
@@ -47,6 +63,7 @@ struct SdlAudioDevice::Impl {
     };
 
     std::string driver;
+    MixLimiter limiter;  // audio thread only, once the post-mix hook is set
     std::vector<Channel> channels;
     uint64_t starts = 0;
     std::unordered_map<uint64_t, Decoded> decoded;  // by clip id
@@ -55,6 +72,7 @@ struct SdlAudioDevice::Impl {
     VoiceId musicSession = kNoVoice;
 
     ~Impl() {
+        Mix_SetPostMix(nullptr, nullptr);
         Mix_HaltChannel(-1);
         Mix_HaltMusic();
         music.reset();
@@ -129,7 +147,9 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(const SdlAudioOptions& opti
 
     // A decoder that fails to load shows up later as a decode error of its clips.
     Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);
-    if (Mix_OpenAudio(options.frequency, AUDIO_S16SYS, options.outputChannels, options.bufferSamples) != 0) {
+    // Float samples: the sum of many voices keeps its shape until the limiter brings it under full
+    // scale, where 16-bit mixing would already have clipped it. SDL converts for the card.
+    if (Mix_OpenAudio(options.frequency, AUDIO_F32SYS, options.outputChannels, options.bufferSamples) != 0) {
         std::string why = Mix_GetError();
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -140,6 +160,17 @@ std::unique_ptr<SdlAudioDevice> SdlAudioDevice::Open(const SdlAudioOptions& opti
     const char* driver = SDL_GetCurrentAudioDriver();
     impl->driver = driver ? driver : "";
     impl->channels.resize(size_t(Mix_AllocateChannels(std::max(1, options.voices))));
+    int frequency = 0;
+    Uint16 format = 0;
+    int channels = 0;
+    Mix_QuerySpec(&frequency, &format, &channels);
+    if (format == AUDIO_F32SYS && channels > 0) {
+        impl->limiter = MixLimiter{Limiter(frequency), channels};
+        Mix_SetPostMix(LimitMix, &impl->limiter);
+    } else {
+        Log::Warning("audio: the mixer runs at format " + std::to_string(format) + " with " +
+                     std::to_string(channels) + " channels; loud battles may clip");
+    }
     return std::unique_ptr<SdlAudioDevice>(new SdlAudioDevice(std::move(impl)));
 }
 

@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/storage/StoredSettings.h"
+#include "game/battle/BattleSpacing.h"
 #include "game/battle/Bullet.h"
 #include "game/battle/Role.h"
 #include "game/data/DataManager.h"
@@ -110,6 +111,8 @@ void BattleEngine::Update(float deltaTime) {
         role->update(deltaTime);
         enemyNowLife += role->life;
     }
+    // Walkers step round each other's bodies; the states above have already chosen every target.
+    BattleSpacing::Separate(dm.mySelfActors, dm.enemyActors, deltaTime);
     // Landing projectiles leave the list mid-step; the ones present at the start each move once.
     stepBullets.assign(bulletList.begin(), bulletList.end());
     for (const auto& bullet : stepBullets) {

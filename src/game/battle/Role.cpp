@@ -1,6 +1,7 @@
 #include "game/battle/Role.h"
 
 #include <string>
+#include <vector>
 
 #include "engine/anim/Tween.h"
 #include "engine/core/Log.h"
@@ -8,6 +9,8 @@
 #include "engine/ui/Text.h"
 #include "game/battle/BattleEngine.h"
 #include "game/battle/Bullet.h"
+#include "game/battle/GoldLabelLayout.h"
+#include "game/battle/HitRecoil.h"
 #include "game/battle/RoleStates.h"
 #include "game/data/DataManager.h"
 #include "game/framework/AlwaysAdHere.h"
@@ -78,9 +81,11 @@ void Role::Init(int32_t roleId, bool enemy, int32_t index, const engine::Vector3
 
     engine::GameObject& root = *gameObject();
     // Optional: a model without the part simply keeps its own colours.
-    if (engine::GameObject* team = root.FindByPath(kTeamPath)) {
-        if (auto* renderer = team->GetComponent<engine::MeshRenderer>())
-            renderer->SetColor(isEnemy ? kEnemyTeamColor : kPlayerTeamColor);
+    for (const char* path : {kTeamPath, kTeamRingPath}) {
+        if (engine::GameObject* team = root.FindByPath(path)) {
+            if (auto* renderer = team->GetComponent<engine::MeshRenderer>())
+                renderer->SetColor(isEnemy ? kEnemyTeamColor : kPlayerTeamColor);
+        }
     }
     if (engine::GameObject* bg = Part(root, kLifeBgPath)) {
         bg->SetActive(true);
@@ -227,15 +232,23 @@ void Role::OnAttack(Role& role) {
             AddShowLabel(gold);
         }
     }
+    // The whole figure flashes, the body and every other part, so the hit reads from the board camera.
     if (engine::GameObject* body = gameObject()->FindByPath(kBodyPath)) {
-        if (auto* renderer = body->GetComponent<engine::MeshRenderer>()) {
-            renderer->SetFloat("_hit", 1.0f);
-            engine::Ref<engine::MeshRenderer> flashed(renderer);
-            engine::Tween::DelayedCall(kHitFlashSeconds, [flashed] {
-                if (flashed) flashed->SetFloat("_hit", 0.0f);
-            });
+        std::vector<engine::Ref<engine::MeshRenderer>> flashed;
+        if (auto* renderer = body->GetComponent<engine::MeshRenderer>()) flashed.emplace_back(renderer);
+        if (engine::GameObject* model = body->parent()) {
+            for (auto* part : model->GetComponentsInChildren<engine::MeshRenderer>())
+                if (part->gameObject() != body) flashed.emplace_back(part);
         }
+        for (auto& part : flashed) part->SetFloat("_hit", 1.0f);
+        engine::Tween::DelayedCall(kHitFlashSeconds, [flashed = std::move(flashed)] {
+            for (const auto& part : flashed)
+                if (part) part->SetFloat("_hit", 0.0f);
+        });
     }
+    HitRecoil* recoil = gameObject()->GetComponent<HitRecoil>();
+    if (recoil == nullptr) recoil = gameObject()->AddComponent<HitRecoil>();
+    recoil->Play(role.gameObject()->transform().position());
 }
 
 void Role::AddShowLabel(double value) {
@@ -256,6 +269,8 @@ void Role::AddShowLabel(double value) {
     engine::Transform& lt = label->transform();
     lt.SetLocalPosition({0.0f, 0.0f, 0.0f});
     lt.SetLocalScale({0.0f, 0.0f, 0.0f});
+    // Hits landing close together: added to a label just shown, or started beside a neighbour's.
+    if (!GoldLabelLayout::Arrange(*this, *label, value)) return;
     engine::Ref<engine::GameObject> owned(label);
     engine::Sequence sequence = engine::Tween::NewSequence();
     sequence.Insert(0.0f, engine::Tween::LocalMoveY(lt, 3.0f, 1.0f))

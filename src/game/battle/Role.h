@@ -34,6 +34,8 @@ class Role : public engine::Component {
     static constexpr const char* kBodyPath = "model/body";
     // The part carrying the side's colour (a sash or a cape), so the two sides read at a glance.
     static constexpr const char* kTeamPath = "model/team";
+    // The band round the level ring under the feet, in the side's colour too (optional, like the sash).
+    static constexpr const char* kTeamRingPath = "teamRing";
     static inline const engine::Vector4 kEnemyTeamColor{0.93f, 0.2f, 0.18f, 1.0f};
     static inline const engine::Vector4 kPlayerTeamColor{0.2f, 0.45f, 0.95f, 1.0f};
     static constexpr const char* kWeaponPath =

@@ -9,6 +9,7 @@
 #include <optional>
 #include <utility>
 
+#include "engine/assets/Assets.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Task.h"
 
@@ -24,13 +25,29 @@
 namespace {
 
 // Owned by the audio service object, so it ends (and touches nothing) when that object goes.
+// A package entry wins; the game's own sounds are built-in resources (where the audio service loads
+// them from too), so a path the package lacks is read from there instead of failing with a warning.
 engine::Task PreLoadAudioTask(AlwaysAdHere* service, std::string path) {
     auto loaded = std::make_shared<std::optional<std::shared_ptr<engine::AudioClip>>>();
-    ResourcesManager::GetInstance().GetResourcesAsync<engine::AudioClip>(
-        path, [loaded](std::shared_ptr<engine::AudioClip> clip) { *loaded = std::move(clip); });
+    if (engine::Assets::PackageHas(ResourcesManager::kPackagePrefix + path)) {
+        ResourcesManager::GetInstance().GetResourcesAsync<engine::AudioClip>(
+            path, [loaded](std::shared_ptr<engine::AudioClip> clip) { *loaded = std::move(clip); });
+    } else {
+        auto request = engine::Assets::LoadBuiltinAsync<engine::AudioClip>(path);
+        std::weak_ptr<engine::AssetRequest<engine::AudioClip>> weakRequest = request;
+        request->OnCompleted([loaded, weakRequest] {
+            auto finished = weakRequest.lock();
+            *loaded = finished ? finished->asset : nullptr;
+        });
+    }
     // A named awaitable: g++ 12 destroys temporaries of a co_await operand twice.
     engine::WaitUntil ready([loaded] { return loaded->has_value(); });
     co_await ready;
+    if (!**loaded) {
+        engine::Log::Warning("vok load:" + path +
+                             " failed: neither the package nor the built-in sounds have it");
+        co_return;
+    }
     service->AddAudio(path, **loaded);
     engine::Log::Info("vok load:" + path + " succeed");
 }

@@ -235,5 +235,11 @@ TEST_F(RealBattleTest, EachSideWearsItsColourOnTheRealModels) {
         ASSERT_NE(renderer, nullptr);
         EXPECT_EQ(renderer->material().color, role->isEnemy ? Role::kEnemyTeamColor : Role::kPlayerTeamColor)
             << role->gameObject()->name();
+        // The band round the level ring under the feet shows the side too.
+        engine::GameObject* ring = role->gameObject()->FindByPath(Role::kTeamRingPath);
+        ASSERT_NE(ring, nullptr) << role->gameObject()->name();
+        ASSERT_NE(ring->GetComponent<engine::MeshRenderer>(), nullptr);
+        EXPECT_EQ(ring->GetComponent<engine::MeshRenderer>()->material().color,
+                  role->isEnemy ? Role::kEnemyTeamColor : Role::kPlayerTeamColor);
     }
 }

@@ -289,3 +289,53 @@ TEST_F(FighterModelsTest, AFallenFighterLiesFlatOnItsSideAndStaysDown) {
             EXPECT_LT(lowest, 0.25f) << "the body floats above the ground";
         }
 }
+
+namespace {
+
+// Hue in degrees and saturation (max - min) of a colour.
+std::pair<float, float> HueAndSaturation(const glm::vec4& c) {
+    const float hi = std::max({c.x, c.y, c.z});
+    const float lo = std::min({c.x, c.y, c.z});
+    const float chroma = hi - lo;
+    if (chroma < 1e-4f) return {0.0f, 0.0f};
+    float hue = 0.0f;
+    if (hi == c.x)
+        hue = 60.0f * std::fmod((c.y - c.z) / chroma + 6.0f, 6.0f);
+    else if (hi == c.y)
+        hue = 60.0f * ((c.z - c.x) / chroma + 2.0f);
+    else
+        hue = 60.0f * ((c.x - c.y) / chroma + 4.0f);
+    return {hue, chroma};
+}
+
+float HueDistance(float a, float b) {
+    const float d = std::fabs(a - b);
+    return std::min(d, 360.0f - d);
+}
+
+}  // namespace
+
+// The two sides' colours belong to the sides: no part of any fighter, of any level or kind, may wear a
+// strong colour near either (an enemy archer in the player's blue reads as a friend).
+TEST_F(FighterModelsTest, NoPartButTheSidePartsWearEitherSidesColour) {
+    const float blueHue = HueAndSaturation(glm::vec4(0.2f, 0.45f, 0.95f, 1)).first;
+    const float redHue = HueAndSaturation(glm::vec4(0.93f, 0.2f, 0.18f, 1)).first;
+    for (int line : {100, 200})
+        for (int level = 1; level <= 10; ++level) {
+            const std::string id = std::to_string(line + level);
+            SCOPED_TRACE("fighter " + id);
+            auto prefab = engine::Assets::LoadFromPackage<engine::Prefab>("Assets/AssetsPackage/Models/Role" +
+                                                                          id + ".json");
+            ASSERT_TRUE(prefab);
+            EXPECT_NE(prefab->root().FindByPath("model/team"), nullptr);
+            EXPECT_NE(prefab->root().FindByPath("teamRing"), nullptr);
+            for (auto* renderer : prefab->root().GetComponentsInChildren<engine::MeshRenderer>(true)) {
+                const std::string& name = renderer->gameObject()->name();
+                if (name == "team" || name == "teamRing") continue;
+                const auto [hue, saturation] = HueAndSaturation(renderer->material().color);
+                if (saturation < 0.35f) continue;  // greys, skin, wood and pale gold are no side's
+                EXPECT_GT(HueDistance(hue, blueHue), 25.0f) << name << " looks like the player's blue";
+                EXPECT_GT(HueDistance(hue, redHue), 22.0f) << name << " looks like the enemy's red";
+            }
+        }
+}

@@ -144,6 +144,29 @@ TEST_F(AlwaysAdHereTest, PreloadPutsThePackageClipUnderThePathAsGiven) {
     EXPECT_EQ(audio.RunningTaskCount(), 0);
 }
 
+TEST_F(AlwaysAdHereTest, PreloadReadsABuiltinSoundThePackageLacksWithoutAWarning) {
+    // The game's package holds no sounds: they are built-in resources.
+    ASSERT_TRUE(
+        engine::Assets::MountPackage(builtin.Zip("indata", {{"Assets/AssetsPackage/Bin/x.bytes", "x"}})));
+    AlwaysAdHere& audio = MakeService();
+    LogCapture capture;
+    GameCommon::PreLoadAudio("Audio/click.wav");
+    game.Frames(3);
+    ASSERT_TRUE(audio.IsHaveAudio("Audio/click.wav"));
+    ASSERT_NE(audio.audioDic.at("Audio/click.wav"), nullptr);
+    EXPECT_TRUE(capture.Contains(LogLevel::Info, "vok load:Audio/click.wav succeed"));
+    EXPECT_EQ(capture.Count(LogLevel::Warning), 0);
+
+    // A sound found nowhere is a warning, and no empty entry takes its place in the cache.
+    capture.Clear();
+    GameCommon::PreLoadAudio("Audio/nothing.wav");
+    game.Frames(3);
+    EXPECT_FALSE(audio.IsHaveAudio("Audio/nothing.wav"));
+    EXPECT_TRUE(capture.Contains(LogLevel::Warning, "vok load:Audio/nothing.wav failed"));
+    EXPECT_FALSE(capture.Contains("vok load:Audio/nothing.wav succeed"));
+    EXPECT_EQ(audio.RunningTaskCount(), 0);
+}
+
 TEST_F(AlwaysAdHereTest, PreloadWithoutTheServiceObjectIsLogged) {
     LogCapture capture;
     GameCommon::PreLoadAudio("Audio/click.wav");

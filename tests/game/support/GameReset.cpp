@@ -5,8 +5,10 @@
 #include "engine/assets/Assets.h"
 #include "engine/core/Dispatcher.h"
 #include "game/battle/BattleEngine.h"
+#include "game/battle/GoldLabelLayout.h"
 #include "game/data/DataManager.h"
 #include "game/data/GameConfig.h"
+#include "game/framework/BackKey.h"
 #include "game/framework/EventCenter.h"
 #include "game/framework/EventManager.h"
 #include "game/framework/ResourcesManager.h"
@@ -38,6 +40,7 @@ void ResetGameSingletons() {
     engine::MainThreadDispatcher::Get().Clear();
     UIManager::ResetForTests();
     BattleEngine::ResetForTests();
+    GoldLabelLayout::ResetForTests();
     DataManager::ResetForTests();
     EventManager::ResetForTests();
     EventCenter::ResetForTests();
@@ -60,6 +63,7 @@ void ResetGameSingletons() {
     GameConfig::processRunModeSet = false;
     host::HostEnvironment::ResetForTests();
     host::HostActivity::ResetForTests();
+    BackKey::ResetForTests();
     engine::Assets::Shutdown();
     engine::Assets::UnmountPackage();
     ResourcesManager::ResetForTests();

@@ -1,0 +1,111 @@
+#include "game/battle/BattleSpacing.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/battle/Role.h"
+#include "game/battle/RoleStates.h"
+#include "game/data/RoleData.h"
+#include "game/framework/GameCommon.h"
+
+namespace {
+
+struct Body {
+    Role* role;
+    bool enemy;
+    float x, z, radius;
+    bool walking;
+    float maxStep;
+    float strikeReach;
+    float pushX = 0.0f, pushZ = 0.0f;
+};
+
+// Standing in the attack state only because a friend blocks the way: its target is still out of reach.
+// Such a fighter may be nudged like a walker; one in reach of its target holds its ground.
+bool WaitingBehind(const Role& role) {
+    if (role.CurrentState() != RoleStateAttack::GetInstance()) return false;
+    const Role* target = role.attackRole.Get();
+    return target != nullptr && target->life > 0.0 &&
+           GameCommon::GetDistance(role, *target) > role.roleData->attackDistance;
+}
+
+}  // namespace
+
+float BattleSpacing::BodyRadius(const RoleData* data) {
+    if (data == nullptr) return 0.5f;
+    if (data->radius > 0.0f) return data->radius;
+    // The models grow by a fifteenth per level from about 0.7 across the shoulders.
+    return 0.45f + 0.03f * static_cast<float>(std::clamp(data->level, 1, 10) - 1);
+}
+
+float BattleSpacing::SpacingRadius(const Role& role) {
+    float radius = BodyRadius(role.roleData);
+    if (engine::GameObject* footprint = role.gameObject()->FindChild(kFootprintPath)) {
+        const engine::Vector3 scale = footprint->transform().localScale();
+        radius = std::max(radius, 0.5f * std::max(scale.x, scale.z));
+    }
+    return radius;
+}
+
+void BattleSpacing::Separate(const std::vector<engine::Ref<Role>>& mine,
+                             const std::vector<engine::Ref<Role>>& enemies, float deltaTime) {
+    if (!(deltaTime > 0.0f)) return;
+    // Reused between frames: no allocation once the battle has started.
+    static std::vector<Body> bodies;
+    bodies.clear();
+    for (const auto* side : {&mine, &enemies}) {
+        for (const auto& ref : *side) {
+            Role* role = ref.Get();
+            if (role == nullptr || role->life <= 0.0 || role->roleData == nullptr) continue;
+            const engine::Vector3 p = role->gameObject()->transform().localPosition();
+            const bool walking = role->CurrentState() == RoleStateMove::GetInstance() || WaitingBehind(*role);
+            bodies.push_back({role, role->isEnemy, p.x, p.z, SpacingRadius(*role), walking,
+                              std::max(role->roleData->speed, 0.5f) * deltaTime,
+                              role->roleData->attackDistance});
+        }
+    }
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        for (size_t j = i + 1; j < bodies.size(); ++j) {
+            Body& a = bodies[i];
+            Body& b = bodies[j];
+            if (!a.walking && !b.walking) continue;
+            float dx = b.x - a.x;
+            float dz = b.z - a.z;
+            // Friends keep their bodies apart; foes only as far as still lets either strike the other.
+            float reach = a.radius + b.radius;
+            if (a.enemy != b.enemy) reach = std::min(reach, 0.9f * std::min(a.strikeReach, b.strikeReach));
+            const float distanceSquared = dx * dx + dz * dz;
+            if (distanceSquared >= reach * reach) continue;
+            float distance = std::sqrt(distanceSquared);
+            if (distance < 1e-4f) {
+                // Exactly on top of each other: part them sideways, the same way every run.
+                dx = 1.0f;
+                dz = 0.0f;
+                distance = 1.0f;
+            } else {
+                dx /= distance;
+                dz /= distance;
+            }
+            const float overlap = reach - std::min(distance, reach);
+            // A walker gives way to one who stands; two walkers share the way.
+            const float shareA = a.walking ? (b.walking ? 0.5f : 1.0f) : 0.0f;
+            const float shareB = b.walking ? (a.walking ? 0.5f : 1.0f) : 0.0f;
+            a.pushX -= dx * overlap * shareA;
+            a.pushZ -= dz * overlap * shareA;
+            b.pushX += dx * overlap * shareB;
+            b.pushZ += dz * overlap * shareB;
+        }
+    }
+    for (Body& body : bodies) {
+        if (!body.walking) continue;
+        float length = std::sqrt(body.pushX * body.pushX + body.pushZ * body.pushZ);
+        if (length < 1e-6f) continue;
+        // Light: half the overlap per frame at most, and never quicker than walking.
+        const float step = std::min(0.5f * length, body.maxStep);
+        engine::Transform& t = body.role->gameObject()->transform();
+        engine::Vector3 p = t.localPosition();
+        p.x += body.pushX / length * step;
+        p.z += body.pushZ / length * step;
+        t.SetLocalPosition(p);
+    }
+}

@@ -1,0 +1,28 @@
+// BattleSpacing: keeps walking fighters out of each other's bodies, so a crowd converging on one enemy
+// spreads round it instead of melting into one blob. A light push, applied only to fighters that are
+// walking or waiting behind a friend (a fighter in reach of its target holds its ground), never faster
+// than the fighter walks, and it never touches targets: who attacks whom is decided by the states alone.
+#pragma once
+
+#include <vector>
+
+#include "engine/core/Ref.h"
+
+class Role;
+class RoleData;
+
+class BattleSpacing {
+  public:
+    // The table's body radius; when the table gives none, about what the models measure.
+    static float BodyRadius(const RoleData* data);
+    // The room a fighter keeps from its friends: the table's radius, but at least the footprint its
+    // model draws (the ring under its feet), so figures that grow with the level stay apart.
+    static float SpacingRadius(const Role& role);
+    // The model part whose width is the footprint.
+    static constexpr const char* kFootprintPath = "levelRing";
+
+    // One frame of separation: friends keep their bodies apart; foes keep apart only up to nine tenths
+    // of the shorter attack range, so every blow the fight wants can still land.
+    static void Separate(const std::vector<engine::Ref<Role>>& mine,
+                         const std::vector<engine::Ref<Role>>& enemies, float deltaTime);
+};

@@ -1,0 +1,145 @@
+// What makes a battle readable: walkers keep out of each other's bodies without changing targets, gold
+// labels of close hits merge or stand aside, and a hit shows on the whole figure and jolts it.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "BattleFixture.h"
+#include "engine/core/Prefab.h"
+#include "engine/render/components/MeshRenderer.h"
+#include "engine/ui/Text.h"
+#include "game/battle/BattleSpacing.h"
+#include "game/battle/GoldLabelLayout.h"
+#include "game/battle/HitRecoil.h"
+#include "game/battle/RoleStates.h"
+#include "game/framework/GameCommon.h"
+
+namespace {
+
+float Distance(Role* a, Role* b) {
+    const engine::Vector3 d =
+        a->gameObject()->transform().localPosition() - b->gameObject()->transform().localPosition();
+    return std::sqrt(d.x * d.x + d.z * d.z);
+}
+
+}  // namespace
+
+class BattleReadabilityTest : public BattleFixture {
+  protected:
+    void UseLabels() {
+        DataManager::GetInstance().attackedLabel = engine::Prefab::FromJson(
+            R"({"name": "label", "rect": {"size": [200, 60]}, "components": [{"type": "Text", "text": ""}]})",
+            "label");
+    }
+    std::vector<engine::GameObject*> Labels(Role* role) {
+        std::vector<engine::GameObject*> labels;
+        engine::GameObject* canvas = role->gameObject()->FindByPath("Canvas");
+        for (int i = 0; i < canvas->childCount(); ++i) {
+            engine::GameObject* child = canvas->GetChild(i);
+            if (child->name() != "life" && !child->IsDestroyPending()) labels.push_back(child);
+        }
+        return labels;
+    }
+};
+
+// Three of ours start side by side, their bodies overlapping, and walk at one far enemy: they arrive
+// spread out, each body clear of the others, and every one still goes for that enemy.
+TEST_F(BattleReadabilityTest, WalkersConvergingOnOneEnemySpreadOutAndKeepTheirTarget) {
+    Role* a = Fighter(kMelee, false, 0.0f, 0.0f);
+    Role* b = Fighter(kMelee, false, 0.3f, 0.0f);
+    Role* c = Fighter(kMelee, false, -0.3f, 0.0f);
+    Role* enemy = Fighter(kMelee, true, 0.0f, 12.0f);
+    StartBattle();
+    for (int i = 0; i < 60 * 8 && !(a->attackRole && b->attackRole && c->attackRole); ++i) BattleFrame();
+    for (Role* r : {a, b, c}) EXPECT_EQ(r->attackRole.Get(), enemy);
+    const float apart = 2.0f * BattleSpacing::BodyRadius(a->roleData);
+    EXPECT_GE(Distance(a, b), 0.9f * apart);
+    EXPECT_GE(Distance(a, c), 0.9f * apart);
+    EXPECT_GE(Distance(b, c), 0.9f * apart);
+    // Friends only: the one in front closes in to its reach of the enemy as before.
+    const float nearest = std::min({Distance(a, enemy), Distance(b, enemy), Distance(c, enemy)});
+    EXPECT_LE(nearest, a->roleData->attackDistance + 1e-4f);
+}
+
+TEST_F(BattleReadabilityTest, StandingFightersAreNeverPushedAndTheTableRadiusRules) {
+    // Two attackers standing on each other (placed so) stay where they are: only walkers give way.
+    Role* a = Fighter(kMelee, false, 0.0f, 0.0f);
+    Role* b = Fighter(kMelee, false, 0.2f, 0.0f);
+    Fighter(kMelee, true, 0.0f, 1.0f);
+    StartBattle();
+    a->ChangeState(RoleStateAttack::GetInstance());
+    b->ChangeState(RoleStateAttack::GetInstance());
+    BattleSpacing::Separate(DataManager::GetInstance().mySelfActors, DataManager::GetInstance().enemyActors,
+                            1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(a->gameObject()->transform().localPosition().x, 0.0f);
+    EXPECT_FLOAT_EQ(b->gameObject()->transform().localPosition().x, 0.2f);
+
+    RoleData row = *a->roleData;
+    EXPECT_FLOAT_EQ(BattleSpacing::BodyRadius(&row), 0.5f);
+    row.radius = 0.0f;  // a table without the column: a radius from the level
+    row.level = 1;
+    const float small = BattleSpacing::BodyRadius(&row);
+    row.level = 10;
+    EXPECT_GT(BattleSpacing::BodyRadius(&row), small);
+    EXPECT_GT(small, 0.3f);
+
+    // A model whose footprint (the ring under its feet) is wider than the table's radius keeps that room.
+    EXPECT_FLOAT_EQ(BattleSpacing::SpacingRadius(*a), 0.5f);
+    engine::GameObject::Create(BattleSpacing::kFootprintPath, a->gameObject())
+        ->transform()
+        .SetLocalScale({2.0f, 0.02f, 2.0f});
+    EXPECT_FLOAT_EQ(BattleSpacing::SpacingRadius(*a), 1.0f);
+}
+
+TEST_F(BattleReadabilityTest, HitsLandingTogetherShareOneLabelAndNeighboursLabelsStandApart) {
+    UseLabels();
+    Role* mine = Fighter(kMelee, false, 0.0f, 0.0f);
+    Role* left = Fighter(kMelee, true, 0.0f, 1.0f);
+    Role* right = Fighter(kMelee, true, 1.0f, 1.0f);
+    StartBattle();
+    const double oneHit = 20.0 * 100.0 / 200.0;  // the share of the bonus a 20-point blow pays
+
+    left->OnAttack(*mine);
+    left->OnAttack(*mine);
+    ASSERT_EQ(Labels(left).size(), 1u) << "two blows in one moment: one label";
+    EXPECT_EQ(Labels(left)[0]->GetComponent<engine::ui::Text>()->text(),
+              "$" + GameCommon::GetShowStr(2 * oneHit));
+    EXPECT_DOUBLE_EQ(BattleEngine::GetInstance().tempGold, 2 * oneHit) << "merging shows, it does not pay";
+
+    // The neighbour one unit away gets its own label, started clear of the first one.
+    right->OnAttack(*mine);
+    ASSERT_EQ(Labels(right).size(), 1u);
+    const float leftX = Labels(left)[0]->transform().position().x;
+    const float rightX = Labels(right)[0]->transform().position().x;
+    EXPECT_GE(std::fabs(rightX - leftX), 0.9f * GoldLabelLayout::kLabelWidth) << leftX << " " << rightX;
+
+    // Later blows are labels of their own again.
+    harness->Seconds(0.5);
+    left->OnAttack(*mine);
+    EXPECT_EQ(Labels(left).size(), 2u);
+}
+
+TEST_F(BattleReadabilityTest, AHitFlashesEveryPartOfTheFigureAndJoltsItAwayFromTheBlow) {
+    Role* mine = Fighter(kMelee, false, 0.0f, 0.0f);
+    Role* enemy = Fighter(kMelee, true, 0.0f, 1.0f);
+    engine::GameObject* model = engine::GameObject::Create("model", enemy->gameObject());
+    auto* body = engine::GameObject::Create("body", model)->AddComponent<engine::MeshRenderer>();
+    auto* head = engine::GameObject::Create("head", model)->AddComponent<engine::MeshRenderer>();
+    auto* ring =
+        engine::GameObject::Create("levelRing", enemy->gameObject())->AddComponent<engine::MeshRenderer>();
+    StartBattle();
+    enemy->OnAttack(*mine);
+    EXPECT_EQ(body->GetFloat("_hit"), 1.0f);
+    EXPECT_EQ(head->GetFloat("_hit"), 1.0f);
+    EXPECT_EQ(ring->GetFloat("_hit", 0.0f), 0.0f) << "the ground ring is not the figure";
+
+    // The figure moves away from the attacker (to +z here) and comes back; the fighter itself stays.
+    harness->Seconds(HitRecoil::kSeconds / 2);
+    EXPECT_GT(model->transform().position().z - enemy->gameObject()->transform().position().z, 0.1f);
+    EXPECT_FLOAT_EQ(enemy->gameObject()->transform().localPosition().z, 1.0f);
+    harness->Seconds(HitRecoil::kSeconds);
+    EXPECT_NEAR(model->transform().localPosition().z, 0.0f, 1e-5f);
+    harness->Seconds(0.3);
+    EXPECT_EQ(head->GetFloat("_hit"), 0.0f);
+    EXPECT_NEAR(model->transform().localPosition().z, 0.0f, 1e-5f) << "nothing left over after the jolt";
+}

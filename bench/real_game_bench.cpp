@@ -16,6 +16,7 @@
 
 #include "AllocCounter.h"
 #include "RealGame.h"
+#include "engine/core/HierarchyVersion.h"
 #include "engine/storage/StoredSettings.h"
 #include "game/data/DataManager.h"
 
@@ -36,6 +37,7 @@ constexpr int kWarmFrames = 30;
 struct BattleFigures {
     std::vector<double> frameSeconds;  // steady frames: update and drawing
     std::uint64_t steadyAllocations = 0;
+    std::uint64_t changedFrames = 0;  // steady frames in which the hierarchy changed (lists rebuilt)
     double simulated = 0.0;
     double wall = 0.0;
 };
@@ -51,12 +53,14 @@ bool PlayBattle(bench::RealGame& game, BattleFigures& figures, benchmark::State&
     const auto start = Clock::now();
     while (bench::RealGame::BattleRunning() && frame < 120 * 60) {
         const std::uint64_t allocationsBefore = bench::AllocationCount();
+        const std::uint64_t versionBefore = engine::HierarchyVersion();
         const auto frameStart = Clock::now();
         game.Frame();
         const double seconds = std::chrono::duration<double>(Clock::now() - frameStart).count();
         if (frame >= kWarmFrames && bench::RealGame::BattleRunning()) {
             figures.frameSeconds.push_back(seconds);
             figures.steadyAllocations += bench::AllocationCount() - allocationsBefore;
+            if (engine::HierarchyVersion() != versionBefore) ++figures.changedFrames;
         }
         ++frame;
     }
@@ -90,6 +94,7 @@ void BM_RealBattleHeadless(benchmark::State& state) {
     state.counters["us_per_frame_p50"] = 1e6 * Percentile(figures.frameSeconds, 0.5);
     state.counters["us_per_frame_p99"] = 1e6 * Percentile(figures.frameSeconds, 0.99);
     state.counters["allocs_per_frame"] = steady > 0 ? static_cast<double>(figures.steadyAllocations) / steady : 0;
+    state.counters["changed_frames"] = steady > 0 ? static_cast<double>(figures.changedFrames) / steady : 0;
 }
 BENCHMARK(BM_RealBattleHeadless)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -157,8 +157,9 @@ void App::StepFrame() {
     Runtime::Tick(dt);
     AudioSystem::Device().Update(dt);
 
-    glm::ivec2 size = DrawableSize();
-    render::RenderSystem::RenderFrame(size);
+    // Headless nothing is drawn or read back: the whole render phase (layout and meshes of the pages,
+    // world submissions) would be work for no one. UI layout still runs where input needs it.
+    if (!headless) render::RenderSystem::RenderFrame(DrawableSize());
     if (screenshot) {
         Screenshot request = std::move(*screenshot);
         screenshot.reset();

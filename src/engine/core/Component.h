@@ -46,6 +46,7 @@
 // enabled()); everything that acts is PascalCase (SetEnabled, StartTask).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -83,6 +84,8 @@ class Component : public Object {
 
     // Given by MUSTER_COMPONENT.
     virtual std::string_view TypeName() const = 0;
+    // One address per concrete type (MUSTER_COMPONENT); type lookups compare it instead of casting.
+    virtual const void* TypeId() const { return nullptr; }
     virtual std::unique_ptr<Component> Clone() const = 0;
     // After a tree was cloned: point Ref fields that referred into the
     // original tree at the clones (`ref = map.Remap(ref)`).
@@ -111,8 +114,16 @@ class Component : public Object {
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void Update(float deltaTime) { (void)deltaTime; }
-    virtual void LateUpdate(float deltaTime) { (void)deltaTime; }
+    // The engine's own no-op Update and LateUpdate note that the type does not override them, so the
+    // frame passes leave the component out from then on.
+    virtual void Update(float deltaTime) {
+        (void)deltaTime;
+        noUpdate = true;
+    }
+    virtual void LateUpdate(float deltaTime) {
+        (void)deltaTime;
+        noLateUpdate = true;
+    }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnApplicationFocus(bool hasFocus) { (void)hasFocus; }
@@ -135,10 +146,29 @@ class Component : public Object {
     bool startQueued = false;
     bool removing = false;
     bool destroyDelivered = false;
+    bool noUpdate = false;
+    bool noLateUpdate = false;
+    std::uint64_t enableStamp = 0;  // when OnEnable was last delivered (Lifecycle's count)
     std::vector<std::unique_ptr<detail::TaskRunner>> tasks;
 };
 
 namespace detail {
+// T gives its own id (MUSTER_COMPONENT in T itself, not only in a base).
+template <class T>
+concept HasOwnTypeId = requires { typename T::MusterComponentSelf; } &&
+                       std::is_same_v<typename T::MusterComponentSelf, T>;
+
+// `component` as a T, or nullptr: an id comparison for a final type with its own id, otherwise a cast
+// (a base class or interface may be any of many types). An exact match never needs the cast.
+template <class T>
+T* ComponentAs(Component* component) {
+    if constexpr (HasOwnTypeId<T>) {
+        if (component->TypeId() == T::StaticTypeId()) return static_cast<T*>(component);
+        if constexpr (std::is_final_v<T>) return nullptr;
+    }
+    return dynamic_cast<T*>(component);
+}
+
 template <class T>
 std::unique_ptr<Component> CloneComponent(const T& self) {
     if constexpr (std::is_copy_constructible_v<T>) {
@@ -155,6 +185,14 @@ std::unique_ptr<Component> CloneComponent(const T& self) {
 // Opens the body of a concrete component class (leaves the access private).
 #define MUSTER_COMPONENT_NAMED(ClassName, NameText)                \
   public:                                                          \
+    using MusterComponentSelf [[maybe_unused]] = ClassName;        \
+    static const void* StaticTypeId() {                            \
+        static const char id = 0;                                  \
+        return &id;                                                \
+    }                                                              \
+    const void* TypeId() const override {                          \
+        return StaticTypeId();                                     \
+    }                                                              \
     static constexpr std::string_view StaticTypeName() {           \
         return NameText;                                           \
     }                                                              \

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/HierarchyVersion.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/detail/Lifecycle.h"
@@ -190,6 +191,7 @@ void GameObject::SetSiblingIndex(int index) {
     index = std::clamp(index, 0, last);
     int current = SiblingIndex();
     if (current == index) return;
+    detail::BumpHierarchyVersion();
     auto begin = list->begin();
     if (current < index) {
         std::rotate(begin + current, begin + current + 1, begin + index + 1);
@@ -269,6 +271,7 @@ void GameObject::AttachComponent(std::unique_ptr<Component> component) {
     component->owner = this;
     Component& added = *component;
     componentList.push_back(std::move(component));
+    detail::BumpHierarchyVersion();
     Lifecycle::Sync(added);
 }
 

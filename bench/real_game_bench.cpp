@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "AllocCounter.h"
@@ -23,6 +24,13 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// This thread's CPU time: on a shared machine it does not count the time others took the cores.
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
 
 double Percentile(std::vector<double> values, double p) {
     if (values.empty()) return 0.0;
@@ -40,6 +48,7 @@ struct BattleFigures {
     std::uint64_t changedFrames = 0;  // steady frames in which the hierarchy changed (lists rebuilt)
     double simulated = 0.0;
     double wall = 0.0;
+    double cpu = 0.0;
 };
 
 // One battle from the play button to the settlement, each frame timed and its allocations counted.
@@ -51,6 +60,7 @@ bool PlayBattle(bench::RealGame& game, BattleFigures& figures, benchmark::State&
     const float dt = game.App().FrameDt();
     int frame = 0;
     const auto start = Clock::now();
+    const double cpuStart = ThreadCpuSeconds();
     while (bench::RealGame::BattleRunning() && frame < 120 * 60) {
         const std::uint64_t allocationsBefore = bench::AllocationCount();
         const std::uint64_t versionBefore = engine::HierarchyVersion();
@@ -65,6 +75,7 @@ bool PlayBattle(bench::RealGame& game, BattleFigures& figures, benchmark::State&
         ++frame;
     }
     figures.wall += std::chrono::duration<double>(Clock::now() - start).count();
+    figures.cpu += ThreadCpuSeconds() - cpuStart;
     figures.simulated += frame * static_cast<double>(dt);
     if (bench::RealGame::BattleRunning()) {
         state.SkipWithError("the battle did not end in 120 s");
@@ -91,6 +102,7 @@ void BM_RealBattleHeadless(benchmark::State& state) {
     }
     const auto steady = static_cast<double>(figures.frameSeconds.size());
     state.counters["sim_s_per_wall_s"] = figures.wall > 0.0 ? figures.simulated / figures.wall : 0.0;
+    state.counters["sim_s_per_cpu_s"] = figures.cpu > 0.0 ? figures.simulated / figures.cpu : 0.0;
     state.counters["us_per_frame_p50"] = 1e6 * Percentile(figures.frameSeconds, 0.5);
     state.counters["us_per_frame_p99"] = 1e6 * Percentile(figures.frameSeconds, 0.99);
     state.counters["allocs_per_frame"] = steady > 0 ? static_cast<double>(figures.steadyAllocations) / steady : 0;

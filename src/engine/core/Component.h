@@ -86,6 +86,11 @@ class Component : public Object {
     virtual std::string_view TypeName() const = 0;
     // One address per concrete type (MUSTER_COMPONENT); type lookups compare it instead of casting.
     virtual const void* TypeId() const { return nullptr; }
+    // Which frame passes the type overrides (kUpdatePass, kLateUpdatePass; MUSTER_COMPONENT works it
+    // out from the class), so the passes call only those. Without the macro: both.
+    static constexpr unsigned kUpdatePass = 1;
+    static constexpr unsigned kLateUpdatePass = 2;
+    virtual unsigned FramePasses() const { return kUpdatePass | kLateUpdatePass; }
     virtual std::unique_ptr<Component> Clone() const = 0;
     // After a tree was cloned: point Ref fields that referred into the
     // original tree at the clones (`ref = map.Remap(ref)`).
@@ -192,6 +197,16 @@ std::unique_ptr<Component> CloneComponent(const T& self) {
     }                                                              \
     const void* TypeId() const override {                          \
         return StaticTypeId();                                     \
+    }                                                              \
+    unsigned FramePasses() const override {                        \
+        using NoOp = void (::engine::Component::*)(float);         \
+        return (std::is_same_v<decltype(&ClassName::Update), NoOp> \
+                    ? 0u                                           \
+                    : kUpdatePass) |                               \
+               (std::is_same_v<decltype(&ClassName::LateUpdate),   \
+                               NoOp>                               \
+                    ? 0u                                           \
+                    : kLateUpdatePass);                            \
     }                                                              \
     static constexpr std::string_view StaticTypeName() {           \
         return NameText;                                           \

@@ -191,7 +191,7 @@ void GameObject::SetSiblingIndex(int index) {
     index = std::clamp(index, 0, last);
     int current = SiblingIndex();
     if (current == index) return;
-    detail::BumpHierarchyVersion();
+    if (owningScene != nullptr) detail::BumpHierarchyVersion();
     auto begin = list->begin();
     if (current < index) {
         std::rotate(begin + current, begin + current + 1, begin + index + 1);
@@ -271,7 +271,7 @@ void GameObject::AttachComponent(std::unique_ptr<Component> component) {
     component->owner = this;
     Component& added = *component;
     componentList.push_back(std::move(component));
-    detail::BumpHierarchyVersion();
+    if (owningScene != nullptr) detail::BumpHierarchyVersion();
     Lifecycle::Sync(added);
 }
 

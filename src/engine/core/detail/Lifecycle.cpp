@@ -1,6 +1,7 @@
 #include "engine/core/detail/Lifecycle.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
 
@@ -32,7 +33,8 @@ struct LifecycleState {
     PassList lateUpdateList;
 };
 
-std::uint64_t hierarchyVersion = 1;
+// Templates are built off the main thread, but only changes to scene objects move it; atomic all the same.
+std::atomic<std::uint64_t> hierarchyVersion{1};
 // Counts OnEnable deliveries; a frame pass leaves out what was enabled after it began.
 std::uint64_t enableCounter = 0;
 
@@ -59,11 +61,11 @@ constexpr int kMaxDestroyRounds = 64;
 
 namespace engine {
 std::uint64_t HierarchyVersion() {
-    return detail::hierarchyVersion;
+    return detail::hierarchyVersion.load(std::memory_order_relaxed);
 }
 namespace detail {
 void BumpHierarchyVersion() {
-    ++hierarchyVersion;
+    hierarchyVersion.fetch_add(1, std::memory_order_relaxed);
 }
 }  // namespace detail
 }  // namespace engine
@@ -134,7 +136,8 @@ void Lifecycle::Refresh(GameObject& top) {
 }
 
 void Lifecycle::SetScene(GameObject& top, Scene* scene) {
-    BumpHierarchyVersion();
+    // A template (no scene before or after) is nobody's business.
+    if (scene != nullptr || top.owningScene != nullptr) BumpHierarchyVersion();
     top.owningScene = scene;
     for (auto& child : top.childList) SetScene(*child, scene);
 }
@@ -193,7 +196,10 @@ void Lifecycle::CollectLive(GameObject& object, std::vector<Ref<Component>>& out
 void Lifecycle::CollectOverriding(GameObject& object, std::vector<Ref<Component>>& out, Select select) {
     if (object.removing) return;
     for (auto& component : object.componentList) {
-        const bool skips = select == Select::Updating ? component->noUpdate : component->noLateUpdate;
+        const bool skips = select == Select::Updating
+                               ? component->noUpdate || (component->FramePasses() & Component::kUpdatePass) == 0
+                               : component->noLateUpdate ||
+                                     (component->FramePasses() & Component::kLateUpdatePass) == 0;
         if (!skips && !component->removing) out.emplace_back(component.get());
     }
     for (auto& child : object.childList) CollectOverriding(*child, out, select);

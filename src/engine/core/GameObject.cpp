@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/detail/Lifecycle.h"
+#include "engine/core/detail/ScratchVector.h"
 
 namespace engine {
 namespace {
@@ -287,10 +288,10 @@ Component* GameObject::GetComponentAt(int index) const {
 }
 
 void GameObject::SendMessage(std::string_view message) {
-    std::vector<Ref<Component>> targets;
+    detail::ScratchVector<Ref<Component>> targets;
     for (auto& c : componentList)
-        if (c->awoken && !c->removing) targets.emplace_back(c.get());
-    for (auto& ref : targets)
+        if (c->awoken && !c->removing) targets->emplace_back(c.get());
+    for (auto& ref : *targets)
         if (Component* c = ref.Get()) Lifecycle::Deliver(*c, message);
 }
 

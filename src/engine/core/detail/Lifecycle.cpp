@@ -9,6 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
+#include "engine/core/detail/ScratchVector.h"
 
 namespace engine::detail {
 namespace {
@@ -121,7 +122,11 @@ void Lifecycle::UpdateActiveCache(GameObject& object, bool parentActive) {
 }
 
 void Lifecycle::SyncObject(GameObject& object) {
-    for (auto& ref : ComponentsOf(object)) {
+    // A snapshot, so callbacks may add or remove components.
+    ScratchVector<Ref<Component>> components;
+    components->reserve(object.componentList.size());
+    for (auto& owned : object.componentList) components->emplace_back(owned.get());
+    for (auto& ref : *components) {
         Component* component = ref.Get();
         if (component != nullptr && component->owner == &object) Sync(*component);
     }
@@ -129,9 +134,9 @@ void Lifecycle::SyncObject(GameObject& object) {
 
 void Lifecycle::Refresh(GameObject& top) {
     UpdateActiveCache(top, top.parentObject == nullptr || top.parentObject->isActiveInHierarchy);
-    std::vector<Ref<GameObject>> objects;
-    CollectSubtree(top, objects);
-    for (auto& ref : objects)
+    ScratchVector<Ref<GameObject>> objects;
+    CollectSubtree(top, *objects);
+    for (auto& ref : *objects)
         if (GameObject* object = ref.Get()) SyncObject(*object);
 }
 

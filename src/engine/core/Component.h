@@ -91,6 +91,9 @@ class Component : public Object {
     static constexpr unsigned kUpdatePass = 1;
     static constexpr unsigned kLateUpdatePass = 2;
     virtual unsigned FramePasses() const { return kUpdatePass | kLateUpdatePass; }
+    // Counts, per concrete type, components arriving in a scene (MUSTER_COMPONENT), so a list of one
+    // type knows whether it can have gained members. Main thread only, like the scenes.
+    virtual void CountSceneEntry() const {}
     virtual std::unique_ptr<Component> Clone() const = 0;
     // After a tree was cloned: point Ref fields that referred into the
     // original tree at the clones (`ref = map.Remap(ref)`).
@@ -197,6 +200,13 @@ std::unique_ptr<Component> CloneComponent(const T& self) {
     }                                                              \
     const void* TypeId() const override {                          \
         return StaticTypeId();                                     \
+    }                                                              \
+    static std::uint64_t& StaticSceneEntries() {                   \
+        static std::uint64_t entries = 0;                          \
+        return entries;                                            \
+    }                                                              \
+    void CountSceneEntry() const override {                        \
+        ++StaticSceneEntries();                                    \
     }                                                              \
     unsigned FramePasses() const override {                        \
         using NoOp = void (::engine::Component::*)(float);         \

@@ -272,7 +272,10 @@ void GameObject::AttachComponent(std::unique_ptr<Component> component) {
     component->owner = this;
     Component& added = *component;
     componentList.push_back(std::move(component));
-    if (owningScene != nullptr) detail::BumpHierarchyVersion();
+    if (owningScene != nullptr) {
+        detail::BumpHierarchyVersion();
+        added.CountSceneEntry();
+    }
     Lifecycle::Sync(added);
 }
 

@@ -125,17 +125,21 @@ TEST_F(FramePasses, TheMainCameraFollowsEveryChangeWithoutAFrame) {
              first->SetSiblingIndex(1);
          }, one},
         {"first destroyed with second", [&] { Object::DestroyImmediate(first); }, nullptr},
-        {"a new camera", [&] { GameObject::Create("third")->AddComponent<Camera>(); }, nullptr},
     };
     for (const Step& step : steps) {
         step.act();
-        if (std::string(step.name) == "a new camera") {
-            ASSERT_NE(Camera::main(), nullptr) << step.name;
-            EXPECT_EQ(Camera::main()->gameObject()->name(), "third");
-        } else {
-            EXPECT_EQ(Camera::main(), step.expected) << step.name;
-        }
+        EXPECT_EQ(Camera::main(), step.expected) << step.name;
     }
+    // Cameras that arrive: added to a scene object, or inside a copied template.
+    std::unique_ptr<GameObject> prefab = GameObject::CreateDetached("rig");
+    GameObject::Create("lens", prefab.get())->AddComponent<Camera>();
+    GameObject* rig = Object::Instantiate(*prefab);
+    ASSERT_NE(Camera::main(), nullptr) << "a camera inside a copied template";
+    EXPECT_EQ(Camera::main()->gameObject()->parent(), rig);
+    Object::DestroyImmediate(rig);
+    EXPECT_EQ(Camera::main(), nullptr);
+    Camera* added = GameObject::Create("third")->AddComponent<Camera>();
+    EXPECT_EQ(Camera::main(), added) << "a camera added to a scene object";
 }
 
 TEST_F(FramePasses, TypeLookupsFindExactTypesAndSubclassesAlike) {

@@ -143,6 +143,8 @@ void Lifecycle::Refresh(GameObject& top) {
 void Lifecycle::SetScene(GameObject& top, Scene* scene) {
     // A template (no scene before or after) is nobody's business.
     if (scene != nullptr || top.owningScene != nullptr) BumpHierarchyVersion();
+    if (scene != nullptr && top.owningScene != scene)
+        for (auto& component : top.componentList) component->CountSceneEntry();
     top.owningScene = scene;
     for (auto& child : top.childList) SetScene(*child, scene);
 }

@@ -39,7 +39,9 @@
 //
 // Every concrete component type starts its body with MUSTER_COMPONENT(Name):
 // it gives the type name (for the registry, templates and class-name
-// comparisons) and Clone() from the copy constructor. A component with Ref
+// comparisons), Clone() from the copy constructor, a type id that lookups
+// compare instead of casting, and which of Update / LateUpdate the class
+// overrides (the frame passes visit only those). A component with Ref
 // fields overrides RemapRefs so that clones point into their own tree.
 //
 // Naming: read-only properties are lowerCamel accessors (gameObject(),

@@ -1,7 +1,8 @@
 // One whole frame of the App with a scene of 30 figures that turn every frame (a component rotating each
 // one), each with a world-space life bar whose fill changes every frame, a ground, a camera, a light and
-// a full-screen UI page of about 40 widgets: headless (update, null renderer) and in an offscreen GL
-// window (update, drawing and the swap), at 540 x 960.
+// a full-screen UI page of about 40 widgets: headless (the update alone: a headless app draws nothing, so
+// its draw counters read 0) and in an offscreen GL window (update, drawing, the swap and the wait for the
+// frame before), at 540 x 960.
 #include <benchmark/benchmark.h>
 
 #include <cmath>

@@ -11,38 +11,8 @@
 #include <new>
 #include <string_view>
 
+#include "AllocCounter.h"
 #include "engine/ui/text/TextLayout.h"
-
-namespace {
-
-std::atomic<long long> heapAllocations{0};
-
-}  // namespace
-
-// Counting allocator for this binary: plain malloc underneath. GCC cannot see that the deletes below
-// pair with this new, so its mismatch warning is off for them.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    heapAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return ::operator new(size);
-}
-void operator delete(void* block) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block) noexcept {
-    std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept {
-    std::free(block);
-}
-void operator delete[](void* block, std::size_t) noexcept {
-    std::free(block);
-}
 
 namespace {
 
@@ -93,13 +63,13 @@ void LayoutInSteadyFrame(benchmark::State& state, FontFamily& family, std::strin
     // Warm-up: rasterizes the glyphs and sizes the buffers.
     layout.Layout(family, text, 900.0f, 1200.0f, style, result);
 
-    const long long before = heapAllocations.load();
+    const auto before = static_cast<long long>(bench::AllocationCount());
     for (auto _ : state) {
         layout.Layout(family, text, 900.0f, 1200.0f, style, result);
         benchmark::DoNotOptimize(result.quads.data());
         benchmark::ClobberMemory();
     }
-    const long long allocations = heapAllocations.load() - before;
+    const long long allocations = static_cast<long long>(bench::AllocationCount()) - before;
     state.counters["allocs/iter"] =
         benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
     state.counters["lines"] = static_cast<double>(result.lines.size());

@@ -176,13 +176,17 @@ void ClipBinding::Clear() {
 }
 
 void ClipBinding::Bind(const AnimationClip& clip, GameObject& root, std::string_view owner) {
+    Bind(clip, root, [owner] { return std::string(owner); });
+}
+
+void ClipBinding::Bind(const AnimationClip& clip, GameObject& root, const std::function<std::string()>& owner) {
     Clear();
     boundClip = &clip;
     slots.reserve(clip.tracks.size());
     for (const auto& track : clip.tracks) {
         GameObject* object = track.path.empty() ? &root : root.FindByPath(track.path);
         if (object == nullptr) {
-            Log::Warning(std::string(owner) + ": clip '" + clip.name + "' animates '" + track.path +
+            Log::Warning(owner() + ": clip '" + clip.name + "' animates '" + track.path +
                          "', which is not below " + root.Path() + "; track skipped");
             continue;
         }
@@ -193,7 +197,7 @@ void ClipBinding::Bind(const AnimationClip& clip, GameObject& root, std::string_
             slot.color = object->GetComponent<IColorTarget>();
             slot.component = Ref<Component>(dynamic_cast<Component*>(slot.color));
             if (slot.color == nullptr) {
-                Log::Warning(std::string(owner) + ": clip '" + clip.name + "' animates the colour of " +
+                Log::Warning(owner() + ": clip '" + clip.name + "' animates the colour of " +
                              object->Path() + ", which has no coloured component; track skipped");
                 continue;
             }
@@ -202,7 +206,7 @@ void ClipBinding::Bind(const AnimationClip& clip, GameObject& root, std::string_
             slot.anchored = finder ? finder(*object) : object->GetComponent<IAnchoredPositionTarget>();
             slot.component = Ref<Component>(dynamic_cast<Component*>(slot.anchored));
             if (slot.anchored == nullptr) {
-                Log::Warning(std::string(owner) + ": clip '" + clip.name +
+                Log::Warning(owner() + ": clip '" + clip.name +
                              "' animates the anchored position of " + object->Path() +
                              ", which has none; track skipped");
                 continue;

@@ -83,6 +83,9 @@ class ClipBinding {
     // Resolves every track of `clip` under `root`; a path that finds nothing logs a warning once
     // (naming `owner`) and its track is skipped.
     void Bind(const AnimationClip& clip, GameObject& root, std::string_view owner);
+    // The same, with the owner's name made only when there is something to warn about (a fighter
+    // rebinds on every change of state).
+    void Bind(const AnimationClip& clip, GameObject& root, const std::function<std::string()>& owner);
     bool IsBoundTo(const AnimationClip& clip) const { return boundClip == &clip; }
     void Clear();
 

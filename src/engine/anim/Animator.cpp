@@ -162,7 +162,7 @@ bool Animator::FireEvents(float from, float to) {
 
 void Animator::Sample() {
     const AnimationClip& clip = controllerData->states()[static_cast<size_t>(current)].clip;
-    if (!binding.IsBoundTo(clip)) binding.Bind(clip, *gameObject(), Owner());
+    if (!binding.IsBoundTo(clip)) binding.Bind(clip, *gameObject(), [this] { return Owner(); });
     binding.Apply(time);
 }
 

@@ -174,20 +174,17 @@ void App::StepFrame() {
     // A hidden window shows nothing: its frames tick without drawing, unless a picture is wanted.
     const bool draw = !window || screenshot || pacer.ShouldDraw(minimised);
     if (draw) {
-        glm::ivec2 size = DrawableSize();
-        render::RenderSystem::RenderFrame(size);
+        // Headless nothing is drawn or read back: the whole render phase (layout and meshes of the
+        // pages, world submissions) would be work for no one. UI layout still runs where input needs it.
+        if (!headless) render::RenderSystem::RenderFrame(DrawableSize());
         if (screenshot) {
             Screenshot request = std::move(*screenshot);
             screenshot.reset();
             bool saved = renderer && renderer->SaveScreenshot(request.path);
             if (request.done) request.done(saved);
         }
-        if (window) {
-            window->Swap();
-            // Without vsync nothing stops the driver queueing frame after frame: a software renderer
-            // then holds several frames' worth of work (and memory) in flight. One at a time.
-            if (!options.script && !pacer.VsyncInEffect()) window->Finish();
-        }
+        // The swap waits for the previous frame's fence: at most one frame is in flight.
+        if (window) window->Swap();
         ++framesDrawn;
     }
     // Headless or scripted, every background load started this frame is read and

@@ -151,6 +151,18 @@ glm::ivec2 Window::Size() const {
 
 void Window::Swap() {
     SDL_GL_SwapWindow(window.get());
+    if (lastFrame.sync != nullptr) {
+        auto* previous = static_cast<GLsync>(lastFrame.sync);
+        // A generous bound: a lost frame must not hang the game.
+        glClientWaitSync(previous, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000);
+        glDeleteSync(previous);
+        lastFrame.sync = nullptr;
+    }
+    lastFrame.sync = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+}
+
+Window::FrameFence::~FrameFence() {
+    if (sync != nullptr) glDeleteSync(static_cast<GLsync>(sync));
 }
 
 bool Window::SetFullscreen(bool fullscreen) {

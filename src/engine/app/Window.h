@@ -81,6 +81,14 @@ class Window {
     VideoSubsystem video;
     std::unique_ptr<SDL_Window, WindowDeleter> window;
     std::unique_ptr<void, ContextDeleter> context;
+    // A fence after each swap; the next swap waits for it, so the main thread is never more than one
+    // frame ahead of the GPU (a software rasteriser would otherwise queue seconds of frames and their
+    // memory). Declared after the context: the fence goes while the context is still there.
+    struct FrameFence {
+        void* sync = nullptr;  // a GLsync
+        ~FrameFence();
+    };
+    FrameFence lastFrame;
     bool gles = false;
     bool vsync = false;
     std::string glVersion;

@@ -20,6 +20,9 @@ const NullAudioDevice::Voice* NullAudioDevice::FindVoice(VoiceId voice) const {
 }
 
 void NullAudioDevice::Record(AudioEvent::Kind kind, AudioChannel channel, const Voice& voice) {
+    // The older half goes at once, so the cost is spread thin.
+    if (events.size() >= kMaxEvents)
+        events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(kMaxEvents / 2));
     events.push_back({kind, channel, voice.clip->Path(), voice.volume, voice.loop, now, voice.id});
 }
 

@@ -52,6 +52,8 @@ class NullAudioDevice final : public AudioDevice {
     double Now() const { return now; }
 
     // ---- what was played, for tests and headless checks
+    // The latest events, oldest first: at most kMaxEvents, so a long headless run keeps its size.
+    static constexpr std::size_t kMaxEvents = 8192;
     const std::vector<AudioEvent>& Events() const { return events; }
     // Paths of the clips started on `channel`, in order.
     std::vector<std::string> Played(AudioChannel channel) const;

@@ -39,13 +39,16 @@
 //
 // Every concrete component type starts its body with MUSTER_COMPONENT(Name):
 // it gives the type name (for the registry, templates and class-name
-// comparisons) and Clone() from the copy constructor. A component with Ref
+// comparisons), Clone() from the copy constructor, a type id that lookups
+// compare instead of casting, and which of Update / LateUpdate the class
+// overrides (the frame passes visit only those). A component with Ref
 // fields overrides RemapRefs so that clones point into their own tree.
 //
 // Naming: read-only properties are lowerCamel accessors (gameObject(),
 // enabled()); everything that acts is PascalCase (SetEnabled, StartTask).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -83,6 +86,16 @@ class Component : public Object {
 
     // Given by MUSTER_COMPONENT.
     virtual std::string_view TypeName() const = 0;
+    // One address per concrete type (MUSTER_COMPONENT); type lookups compare it instead of casting.
+    virtual const void* TypeId() const { return nullptr; }
+    // Which frame passes the type overrides (kUpdatePass, kLateUpdatePass; MUSTER_COMPONENT works it
+    // out from the class), so the passes call only those. Without the macro: both.
+    static constexpr unsigned kUpdatePass = 1;
+    static constexpr unsigned kLateUpdatePass = 2;
+    virtual unsigned FramePasses() const { return kUpdatePass | kLateUpdatePass; }
+    // Counts, per concrete type, components arriving in a scene (MUSTER_COMPONENT), so a list of one
+    // type knows whether it can have gained members. Main thread only, like the scenes.
+    virtual void CountSceneEntry() const {}
     virtual std::unique_ptr<Component> Clone() const = 0;
     // After a tree was cloned: point Ref fields that referred into the
     // original tree at the clones (`ref = map.Remap(ref)`).
@@ -111,8 +124,16 @@ class Component : public Object {
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void Update(float deltaTime) { (void)deltaTime; }
-    virtual void LateUpdate(float deltaTime) { (void)deltaTime; }
+    // The engine's own no-op Update and LateUpdate note that the type does not override them, so the
+    // frame passes leave the component out from then on.
+    virtual void Update(float deltaTime) {
+        (void)deltaTime;
+        noUpdate = true;
+    }
+    virtual void LateUpdate(float deltaTime) {
+        (void)deltaTime;
+        noLateUpdate = true;
+    }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnApplicationFocus(bool hasFocus) { (void)hasFocus; }
@@ -135,10 +156,29 @@ class Component : public Object {
     bool startQueued = false;
     bool removing = false;
     bool destroyDelivered = false;
+    bool noUpdate = false;
+    bool noLateUpdate = false;
+    std::uint64_t enableStamp = 0;  // when OnEnable was last delivered (Lifecycle's count)
     std::vector<std::unique_ptr<detail::TaskRunner>> tasks;
 };
 
 namespace detail {
+// T gives its own id (MUSTER_COMPONENT in T itself, not only in a base).
+template <class T>
+concept HasOwnTypeId = requires { typename T::MusterComponentSelf; } &&
+                       std::is_same_v<typename T::MusterComponentSelf, T>;
+
+// `component` as a T, or nullptr: an id comparison for a final type with its own id, otherwise a cast
+// (a base class or interface may be any of many types). An exact match never needs the cast.
+template <class T>
+T* ComponentAs(Component* component) {
+    if constexpr (HasOwnTypeId<T>) {
+        if (component->TypeId() == T::StaticTypeId()) return static_cast<T*>(component);
+        if constexpr (std::is_final_v<T>) return nullptr;
+    }
+    return dynamic_cast<T*>(component);
+}
+
 template <class T>
 std::unique_ptr<Component> CloneComponent(const T& self) {
     if constexpr (std::is_copy_constructible_v<T>) {
@@ -155,6 +195,31 @@ std::unique_ptr<Component> CloneComponent(const T& self) {
 // Opens the body of a concrete component class (leaves the access private).
 #define MUSTER_COMPONENT_NAMED(ClassName, NameText)                \
   public:                                                          \
+    using MusterComponentSelf [[maybe_unused]] = ClassName;        \
+    static const void* StaticTypeId() {                            \
+        static const char id = 0;                                  \
+        return &id;                                                \
+    }                                                              \
+    const void* TypeId() const override {                          \
+        return StaticTypeId();                                     \
+    }                                                              \
+    static std::uint64_t& StaticSceneEntries() {                   \
+        static std::uint64_t entries = 0;                          \
+        return entries;                                            \
+    }                                                              \
+    void CountSceneEntry() const override {                        \
+        ++StaticSceneEntries();                                    \
+    }                                                              \
+    unsigned FramePasses() const override {                        \
+        using NoOp = void (::engine::Component::*)(float);         \
+        return (std::is_same_v<decltype(&ClassName::Update), NoOp> \
+                    ? 0u                                           \
+                    : kUpdatePass) |                               \
+               (std::is_same_v<decltype(&ClassName::LateUpdate),   \
+                               NoOp>                               \
+                    ? 0u                                           \
+                    : kLateUpdatePass);                            \
+    }                                                              \
     static constexpr std::string_view StaticTypeName() {           \
         return NameText;                                           \
     }                                                              \

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "engine/core/HierarchyVersion.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/detail/Lifecycle.h"
+#include "engine/core/detail/ScratchVector.h"
 
 namespace engine {
 namespace {
@@ -190,6 +192,7 @@ void GameObject::SetSiblingIndex(int index) {
     index = std::clamp(index, 0, last);
     int current = SiblingIndex();
     if (current == index) return;
+    if (owningScene != nullptr) detail::BumpHierarchyVersion();
     auto begin = list->begin();
     if (current < index) {
         std::rotate(begin + current, begin + current + 1, begin + index + 1);
@@ -269,6 +272,10 @@ void GameObject::AttachComponent(std::unique_ptr<Component> component) {
     component->owner = this;
     Component& added = *component;
     componentList.push_back(std::move(component));
+    if (owningScene != nullptr) {
+        detail::BumpHierarchyVersion();
+        added.CountSceneEntry();
+    }
     Lifecycle::Sync(added);
 }
 
@@ -284,10 +291,10 @@ Component* GameObject::GetComponentAt(int index) const {
 }
 
 void GameObject::SendMessage(std::string_view message) {
-    std::vector<Ref<Component>> targets;
+    detail::ScratchVector<Ref<Component>> targets;
     for (auto& c : componentList)
-        if (c->awoken && !c->removing) targets.emplace_back(c.get());
-    for (auto& ref : targets)
+        if (c->awoken && !c->removing) targets->emplace_back(c.get());
+    for (auto& ref : *targets)
         if (Component* c = ref.Get()) Lifecycle::Deliver(*c, message);
 }
 

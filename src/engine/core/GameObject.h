@@ -113,7 +113,7 @@ class GameObject final : public Object {
     template <class T>
     T* GetComponent() const {
         for (auto& c : componentList)
-            if (auto* typed = dynamic_cast<T*>(c.get())) return typed;
+            if (auto* typed = detail::ComponentAs<T>(c.get())) return typed;
         return nullptr;
     }
     // By exact type name (MUSTER_COMPONENT); nullptr if none.
@@ -122,7 +122,7 @@ class GameObject final : public Object {
     std::vector<T*> GetComponents() const {
         std::vector<T*> found;
         for (auto& c : componentList)
-            if (auto* typed = dynamic_cast<T*>(c.get())) found.push_back(typed);
+            if (auto* typed = detail::ComponentAs<T>(c.get())) found.push_back(typed);
         return found;
     }
     // This object first, then descendants depth-first; objects inactive in
@@ -165,7 +165,7 @@ class GameObject final : public Object {
     void CollectInChildren(std::vector<T*>& found, bool includeInactive) const {
         if (!includeInactive && !isActiveInHierarchy) return;
         for (auto& c : componentList)
-            if (auto* typed = dynamic_cast<T*>(c.get())) found.push_back(typed);
+            if (auto* typed = detail::ComponentAs<T>(c.get())) found.push_back(typed);
         for (auto& child : childList) child->CollectInChildren(found, includeInactive);
     }
     // The list that owns this object: the parent's children or the scene's roots.

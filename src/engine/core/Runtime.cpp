@@ -12,6 +12,7 @@
 #include "engine/core/Task.h"
 #include "engine/core/Time.h"
 #include "engine/core/detail/Lifecycle.h"
+#include "engine/core/detail/ScratchVector.h"
 
 namespace engine {
 namespace {
@@ -42,8 +43,9 @@ RuntimeState& State() {
 void RunHooks(FramePhase phase, float deltaTime) {
     auto& list = State().hooks[static_cast<size_t>(phase)];
     if (list.empty()) return;
-    auto snapshot = list;
-    for (auto& entry : snapshot) {
+    detail::ScratchVector<std::shared_ptr<HookEntry>> snapshot;
+    snapshot->assign(list.begin(), list.end());
+    for (auto& entry : *snapshot) {
         if (entry->removed || !entry->hook) continue;
         try {
             entry->hook(deltaTime);

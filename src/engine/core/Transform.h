@@ -78,6 +78,11 @@ class Transform {
     // Path relative to this object ("a/b/c"); see GameObject::FindByPath.
     Transform* Find(std::string_view path) const;
     void SetParent(Transform* newParent, bool worldPositionStays = true);
+    // The local values that put the object at this world pose under its parent: exactly what
+    // SetParent(parent, true) computes for an object at that pose (pools reuse objects that way).
+    void SetWorldPose(const Vector3& worldPosition, const Quaternion& worldRotation, const Vector3& worldScale) {
+        SetWorldMatrixKeepingWorld(worldPosition, worldRotation, worldScale);
+    }
 
   private:
     friend class GameObject;

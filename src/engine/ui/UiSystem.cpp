@@ -15,6 +15,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
+#include "engine/core/HierarchyVersion.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectTransform.h"
 
@@ -110,17 +111,15 @@ Vector2 UiSystem::ScreenSize() {
 }
 
 std::vector<Canvas*> UiSystem::Canvases() {
+    // The canvases of the loaded scenes in hierarchy order, walked for only after the hierarchy changed.
+    static LiveComponents<Canvas> live;
     std::vector<Canvas*> screen, world;
-    for (Scene* scene : SceneManager::ScenesInOrder()) {
-        for (int i = 0; i < scene->rootCount(); ++i) {
-            GameObject* root = scene->GetRoot(i);
-            for (Canvas* canvas : root->GetComponentsInChildren<Canvas>()) {
-                if (!canvas->enabled()) continue;
-                GameObject* parent = canvas->gameObject()->parent();
-                if (parent != nullptr && parent->GetComponentInParent<Canvas>() != nullptr) continue;
-                (canvas->renderMode == RenderMode::WorldSpace ? world : screen).push_back(canvas);
-            }
-        }
+    for (const Ref<Canvas>& ref : live.Get()) {
+        Canvas* canvas = ref.Get();
+        if (canvas == nullptr || !canvas->enabled() || !canvas->gameObject()->activeInHierarchy()) continue;
+        GameObject* parent = canvas->gameObject()->parent();
+        if (parent != nullptr && parent->GetComponentInParent<Canvas>() != nullptr) continue;
+        (canvas->renderMode == RenderMode::WorldSpace ? world : screen).push_back(canvas);
     }
     std::stable_sort(screen.begin(), screen.end(),
                      [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });

@@ -26,7 +26,8 @@ class Bullet : public engine::Component {
     void Init(Role& release, Role& end, float flySpeed);
     // One flight step of the battle frame: retarget if the target died, move, land when the time is up.
     void update(float deltaTime);
-    // Destroys the projectile and takes it out of the battle's list.
+    // Takes the projectile out of the battle's list and hands it back to its shooter, hidden, for a later
+    // shot (destroyed when there is no shooter to keep it).
     void removeSelf();
     // speedZYZ = dis / time, component by component; a time of 0 or less leaves it standing still.
     void RefreshSpeedXYZ(const engine::Vector3& dis, float time);

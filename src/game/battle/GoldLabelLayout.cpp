@@ -51,7 +51,6 @@ bool GoldLabelLayout::Arrange(Role& role, engine::GameObject& label, double valu
         if (shown.role.Get() != &role || now - shown.time > kMergeSeconds) continue;
         shown.value += value;
         SetLabelText(*shown.label, "$" + GameCommon::GetShowStr(shown.value));
-        engine::Object::Destroy(&label);
         return false;
     }
 

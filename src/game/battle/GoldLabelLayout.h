@@ -16,7 +16,8 @@ class GoldLabelLayout {
     static constexpr float kFreshSeconds = 0.8f;
 
     // `label` was just made on `role`'s canvas for `value`, at the canvas's centre. Returns false when
-    // the value went into a recent label instead (`label` is then destroyed and must not be animated);
+    // the value went into a recent label instead (`label` is then left to the caller, unused, and must
+    // not be animated);
     // true when `label` stays, possibly moved sideways.
     static bool Arrange(Role& role, engine::GameObject& label, double value);
 

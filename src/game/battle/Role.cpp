@@ -5,6 +5,7 @@
 
 #include "engine/anim/Tween.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/render/components/MeshRenderer.h"
 #include "engine/ui/Text.h"
 #include "game/battle/BattleEngine.h"
@@ -202,15 +203,63 @@ void Role::FireBullet() {
     }
     if (engine::GameObject* weapon = gameObject()->FindByPath(kWeaponPath)) weapon->SetActive(false);
 
-    engine::GameObject* clone = engine::Object::Instantiate(*bulletTemplate, bulletTemplate->parent());
     BattleEngine& battle = BattleEngine::GetInstance();
     engine::GameObject* node = battle.actorNode ? battle.actorNode.Get() : gameObject()->parent();
-    clone->SetParent(node, true);
+    engine::GameObject* clone = TakeSpareBullet(*bulletTemplate, node);
+    if (clone == nullptr) {
+        clone = engine::Object::Instantiate(*bulletTemplate, bulletTemplate->parent());
+        clone->SetParent(node, true);
+    }
     clone->SetActive(true);
     Bullet::FaceTowards(*clone, attackRole->GetBeatPos());
-    Bullet* bullet = clone->AddComponent<Bullet>();
+    Bullet* bullet = clone->GetComponent<Bullet>();
+    if (bullet == nullptr) bullet = clone->AddComponent<Bullet>();
     bullet->Init(*this, *attackRole, roleData->bulletFlySpeed);
     battle.bulletList.emplace_back(bullet);
+}
+
+engine::GameObject* Role::TakeSpareBullet(engine::GameObject& bulletTemplate, engine::GameObject* parent) {
+    const int frame = engine::Time::frameCount();
+    for (auto it = spareBullets.begin(); it != spareBullets.end(); ++it) {
+        engine::GameObject* spare = it->object.Get();
+        // One that landed this frame waits: a shot is a new projectile to anyone watching the list.
+        if (spare == nullptr || spare->IsDestroyPending() || spare->parent() != parent || it->frame >= frame)
+            continue;
+        spareBullets.erase(it);
+        // Where a fresh copy would start: the template's own world pose, kept under the new parent.
+        const engine::Transform& from = bulletTemplate.transform();
+        spare->transform().SetWorldPose(from.position(), from.rotation(), from.lossyScale());
+        return spare;
+    }
+    return nullptr;
+}
+
+bool Role::KeepSpareBullet(engine::GameObject& projectile) {
+    if (IsDestroyPending() || projectile.IsDestroyPending()) return false;
+    // Gone projectiles leave no entries behind.
+    std::erase_if(spareBullets, [](const Spare& spare) { return !spare.object; });
+    projectile.SetActive(false);
+    spareBullets.push_back(Spare{&projectile, engine::Time::frameCount()});
+    return true;
+}
+
+engine::GameObject* Role::TakeSpareLabel(engine::GameObject& canvas) {
+    for (auto it = spareLabels.begin(); it != spareLabels.end(); ++it) {
+        engine::GameObject* spare = it->object.Get();
+        if (spare == nullptr || spare->IsDestroyPending() || spare->parent() != &canvas) continue;
+        spareLabels.erase(it);
+        spare->SetActive(true);
+        return spare;
+    }
+    return nullptr;
+}
+
+void Role::OnDestroy() {
+    // Kept projectiles live under the battle's node, not under this fighter: they go with it.
+    for (const Spare& spare : spareBullets)
+        if (engine::GameObject* object = spare.object.Get()) engine::Object::Destroy(object);
+    spareBullets.clear();
+    spareLabels.clear();
 }
 
 void Role::OnAttack(Role& role) {
@@ -258,7 +307,8 @@ void Role::AddShowLabel(double value) {
     // A share that rounds to nothing is still counted in the battle's gold, but a "$0" label says nothing.
     const std::string amount = GameCommon::GetShowStr(value);
     if (amount == "0") return;
-    engine::GameObject* label = engine::Object::Instantiate(*labelTemplate, canvas);
+    engine::GameObject* label = TakeSpareLabel(*canvas);
+    if (label == nullptr) label = engine::Object::Instantiate(*labelTemplate, canvas);
     if (label == nullptr) return;
     const std::string text = "$" + amount;
     if (auto* t = label->GetComponent<engine::ui::Text>()) {
@@ -270,15 +320,30 @@ void Role::AddShowLabel(double value) {
     lt.SetLocalPosition({0.0f, 0.0f, 0.0f});
     lt.SetLocalScale({0.0f, 0.0f, 0.0f});
     // Hits landing close together: added to a label just shown, or started beside a neighbour's.
-    if (!GoldLabelLayout::Arrange(*this, *label, value)) return;
+    if (!GoldLabelLayout::Arrange(*this, *label, value)) {
+        // The amount went into a label just shown: this one is kept for the next hit.
+        label->SetActive(false);
+        spareLabels.push_back(Spare{label, engine::Time::frameCount()});
+        return;
+    }
     engine::Ref<engine::GameObject> owned(label);
+    engine::Ref<Role> self(this);
     engine::Sequence sequence = engine::Tween::NewSequence();
     sequence.Insert(0.0f, engine::Tween::LocalMoveY(lt, 3.0f, 1.0f))
         .Insert(0.0f, engine::Tween::Scale(lt, engine::Vector3(0.1f, 0.11f, 0.1f), 0.5f))
         .Insert(1.3f, engine::Tween::Scale(lt, engine::Vector3(0.0f), 0.5f))
         .Insert(1.3f, engine::Tween::LocalMoveY(lt, 0.0f, 0.5f))
-        .OnComplete([owned] {
-            if (owned) engine::Object::Destroy(owned.Get());
+        .OnComplete([owned, self] {
+            engine::GameObject* done = owned.Get();
+            if (done == nullptr) return;
+            // Hidden and kept for this fighter's next label; without the fighter it goes.
+            Role* role = self.Get();
+            if (role == nullptr || role->IsDestroyPending() || done->IsDestroyPending()) {
+                engine::Object::Destroy(done);
+                return;
+            }
+            done->SetActive(false);
+            role->spareLabels.push_back(Spare{done, engine::Time::frameCount()});
         });
     sequence.SetTarget(label);
 }

@@ -105,10 +105,29 @@ class Role : public engine::Component {
     // A trigger on the animator, when the model has one.
     void SetTrigger(std::string_view trigger);
 
+    // A projectile of this fighter that landed: hidden and kept for a later shot. False when it cannot be
+    // kept (then the caller destroys it).
+    bool KeepSpareBullet(engine::GameObject& projectile);
+
   protected:
     // Animation events arrive here by function name.
     void OnMessage(std::string_view message) override;
+    void OnDestroy() override;
 
   private:
+    // A kept projectile: hidden since `frame`, a child of `parent`.
+    struct Spare {
+        engine::Ref<engine::GameObject> object;
+        int frame = 0;
+    };
     void FireBullet();
+    // A kept projectile under `parent` placed where a fresh copy of `bulletTemplate` would start, or null.
+    engine::GameObject* TakeSpareBullet(engine::GameObject& bulletTemplate, engine::GameObject* parent);
+    // Floating labels that finished, hidden under the life bar's canvas for the next ones.
+    engine::GameObject* TakeSpareLabel(engine::GameObject& canvas);
+
+    // Shots and gold labels come and go all battle long; reusing them keeps the scene's structure (and
+    // everything derived from it) still during a fight.
+    std::vector<Spare> spareBullets;
+    std::vector<Spare> spareLabels;
 };

@@ -964,7 +964,12 @@ void ShowInfoPage::refreshUI() {
 }
 
 void ShowInfoPage::RefreshLife() {
-    SetText(goldLabel, GameCommon::GetShowStr(Ud().gold + BattleEngine::GetInstance().tempGold));
+    const double gold = Ud().gold + BattleEngine::GetInstance().tempGold;
+    const engine::ui::Text* label = goldLabel;
+    if (label != nullptr && label == shownGoldLabel && gold == shownGold) return;
+    shownGold = gold;
+    shownGoldLabel = label;
+    SetText(goldLabel, GameCommon::GetShowStr(gold));
 }
 
 void ShowInfoPage::RefreshLifeBar() {

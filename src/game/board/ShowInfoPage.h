@@ -164,6 +164,9 @@ class ShowInfoPage : public UIPage {
     void OffLineRewarded();
     void refreshUI();
     void RefreshLife();
+    // What RefreshLife last wrote, and where: the battle calls it every frame, the text changes on hits.
+    double shownGold = 0.0;
+    const engine::ui::Text* shownGoldLabel = nullptr;
     void RefreshLifeBar();
     void SaveLastTime();
     void OnPlaneClicked();

@@ -289,3 +289,20 @@ TEST(AudioSystem, GivesASilentDeviceUntilOneIsOpenedAndForgetsVoicesOfTheOldOne)
     EXPECT_TRUE(fresh.IsVoicePlaying(newVoice));
     AudioSystem::Close();
 }
+
+TEST_F(NullAudio, ALongRunKeepsOnlyTheLatestEvents) {
+    // Headless games play for hours: the record must not grow with them.
+    EffectPlayer effects;
+    const auto clip = Clip("Audio/hit.wav", 0.01);
+    VoiceId last = kNoVoice;
+    for (std::size_t i = 0; i < 3 * NullAudioDevice::kMaxEvents; ++i) {
+        last = effects.PlayOneShot(clip, 1.0f);
+        device->Advance(0.02);
+    }
+    ASSERT_FALSE(device->Events().empty());
+    EXPECT_LE(device->Events().size(), NullAudioDevice::kMaxEvents);
+    EXPECT_GE(device->Events().size(), NullAudioDevice::kMaxEvents / 2);
+    EXPECT_EQ(device->Events().back().voice, last);
+    for (std::size_t i = 1; i < device->Events().size(); ++i)
+        ASSERT_LE(device->Events()[i - 1].time, device->Events()[i].time) << "oldest first";
+}

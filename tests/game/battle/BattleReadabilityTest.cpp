@@ -31,12 +31,14 @@ class BattleReadabilityTest : public BattleFixture {
             R"({"name": "label", "rect": {"size": [200, 60]}, "components": [{"type": "Text", "text": ""}]})",
             "label");
     }
+    // The labels on show: spare ones are hidden and kept for the next hit.
     std::vector<engine::GameObject*> Labels(Role* role) {
         std::vector<engine::GameObject*> labels;
         engine::GameObject* canvas = role->gameObject()->FindByPath("Canvas");
         for (int i = 0; i < canvas->childCount(); ++i) {
             engine::GameObject* child = canvas->GetChild(i);
-            if (child->name() != "life" && !child->IsDestroyPending()) labels.push_back(child);
+            if (child->name() != "life" && !child->IsDestroyPending() && child->activeSelf())
+                labels.push_back(child);
         }
         return labels;
     }

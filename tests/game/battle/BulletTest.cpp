@@ -36,7 +36,9 @@ TEST_F(BulletTest, AShotLandsOnTheFirstStepThatReachesItsFlightTime) {
         EXPECT_EQ(step, c.landingStep);
         EXPECT_EQ(enemy->life, 85.0);
         EXPECT_TRUE(BattleEngine::GetInstance().bulletList.empty());
-        EXPECT_TRUE(bullet->IsDestroyPending());
+        // Out of sight, kept by the archer for a later shot.
+        EXPECT_FALSE(bullet->gameObject()->activeSelf());
+        EXPECT_FALSE(bullet->IsDestroyPending());
     }
 }
 
@@ -66,7 +68,7 @@ TEST_F(BulletTest, AShotWhoseTargetDiedTurnsToTheShootersNearestEnemyOrVanishes)
     EXPECT_NEAR(bullet->transform().localEulerAngles().y, 0.0f, 1e-3f) << "+x points at the new target";
     second->life = 0.0;
     bullet->update(0.1f);
-    EXPECT_TRUE(bullet->IsDestroyPending());
+    EXPECT_FALSE(bullet->gameObject()->activeSelf());
     EXPECT_TRUE(BattleEngine::GetInstance().bulletList.empty());
     EXPECT_EQ(second->life, 0.0);
 }
@@ -80,4 +82,59 @@ TEST_F(BulletTest, TheYawPointsLocalXAlongTheGroundDirection) {
         SCOPED_TRACE(std::to_string(c.dx) + "," + std::to_string(c.dz));
         EXPECT_NEAR(Bullet::YawTowards(c.dx, c.dz), c.yaw, 1e-3f);
     }
+}
+
+TEST_F(BulletTest, ALandedShotIsReusedFromTheNextFrameAndStartsLikeAFreshOne) {
+    Role* archer = Fighter(kRanged, false, 0.0f, 0.0f);
+    Role* enemy = Fighter(kMelee, true, 0.0f, 10.0f);
+    engine::GameObject* bulletTemplate = archer->gameObject()->FindByPath("bullet");
+    ASSERT_NE(bulletTemplate, nullptr);
+    bulletTemplate->transform().SetLocalPosition({0.25f, 0.75f, 0.5f});
+    bulletTemplate->transform().SetLocalEulerAngles({10.0f, 0.0f, 0.0f});
+    StartBattle();
+    auto& list = BattleEngine::GetInstance().bulletList;
+    auto fire = [&] {
+        archer->attackRole = enemy;
+        archer->AttackEvent();
+        EXPECT_EQ(list.size(), 1u);
+        return list.empty() ? nullptr : list.back().Get();
+    };
+    Bullet* first = fire();
+    ASSERT_NE(first, nullptr);
+    const engine::Vector3 start = first->transform().position();
+    const engine::Vector3 euler = first->transform().localEulerAngles();
+    const float flight = first->flyTime;
+    // Lands: hidden, out of the list, still there.
+    first->update(flight + 0.1f);
+    ASSERT_TRUE(list.empty());
+    engine::Ref<engine::GameObject> landed(first->gameObject());
+    EXPECT_FALSE(landed->activeSelf());
+
+    // A shot in the frame it landed is a new object; from the next frame on the landed one serves.
+    Bullet* sameFrame = fire();
+    ASSERT_NE(sameFrame, nullptr);
+    EXPECT_NE(sameFrame->gameObject(), landed.Get());
+    sameFrame->update(sameFrame->flyTime + 0.1f);
+    harness->Frames(1);
+    Bullet* reused = fire();
+    ASSERT_NE(reused, nullptr);
+    EXPECT_EQ(reused->gameObject(), landed.Get());
+    EXPECT_TRUE(reused->gameObject()->activeSelf());
+    EXPECT_EQ(reused->releaseRole.Get(), archer);
+    EXPECT_EQ(reused->endRole.Get(), enemy);
+    // From where a fresh copy of the template starts, facing the same way, with the whole flight ahead.
+    EXPECT_NEAR(glm::length(reused->transform().position() - start), 0.0f, 1e-5f);
+    EXPECT_NEAR(glm::length(reused->transform().localEulerAngles() - euler), 0.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(reused->flyTime, flight);
+
+    // The fighter's end takes its kept shots with it.
+    engine::Ref<engine::GameObject> other(sameFrame->gameObject());
+    reused->update(reused->flyTime + 0.1f);
+    ASSERT_TRUE(list.empty());
+    ASSERT_TRUE(landed);
+    ASSERT_TRUE(other);
+    engine::Object::Destroy(archer->gameObject());
+    harness->Frames(1);
+    EXPECT_FALSE(landed);
+    EXPECT_FALSE(other);
 }

@@ -96,12 +96,21 @@ TEST_F(RoleTest, AHitOnAnEnemyPaysItsShareOfTheStageBonusOnce) {
     // Already dead: nothing more.
     enemy->OnAttack(*mine);
     EXPECT_DOUBLE_EQ(BattleEngine::GetInstance().tempGold, 10.0);
-    // The label rises, then shrinks away and is gone.
+    // The label rises, then shrinks away and is hidden, kept for the next one.
     harness->Seconds(1.0);
     EXPECT_NEAR(label->transform().localPosition().y, 3.0f, 0.1f);
     harness->Seconds(1.0);
-    EXPECT_FALSE(label);
-    EXPECT_EQ(canvas->childCount(), 1);
+    ASSERT_TRUE(label);
+    EXPECT_FALSE(label->activeSelf());
+    EXPECT_EQ(canvas->childCount(), 2);
+    // The next hit shows the same label again, from the start, with its own amount.
+    enemy->AddShowLabel(2.5);
+    EXPECT_EQ(canvas->childCount(), 2) << "no new label object";
+    EXPECT_TRUE(label->activeSelf());
+    EXPECT_EQ(label->GetComponent<engine::ui::Text>()->text(), "$" + GameCommon::GetShowStr(2.5));
+    EXPECT_EQ(label->transform().localScale(), engine::Vector3(0.0f));
+    harness->Seconds(1.0);
+    EXPECT_NEAR(label->transform().localPosition().y, 3.0f, 0.1f);
 }
 
 TEST_F(RoleTest, AShareTooSmallToShowStillCountsButShowsNoZeroLabel) {

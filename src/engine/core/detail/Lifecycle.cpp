@@ -1,12 +1,15 @@
 #include "engine/core/detail/Lifecycle.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
 
+#include "engine/core/HierarchyVersion.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
+#include "engine/core/detail/ScratchVector.h"
 
 namespace engine::detail {
 namespace {
@@ -17,11 +20,24 @@ struct DestroyRequest {
     float dueTime = 0.0f;
 };
 
+// The components a frame pass calls, in hierarchy order, kept while the hierarchy stands still.
+struct PassList {
+    std::vector<Ref<Component>> components;
+    std::uint64_t version = 0;
+    bool built = false;
+};
+
 struct LifecycleState {
     std::vector<Ref<Component>> startQueue;
     std::vector<DestroyRequest> destroyQueue;
-    std::vector<Ref<Component>> passSnapshot;  // reused by the frame passes
+    PassList updateList;
+    PassList lateUpdateList;
 };
+
+// Templates are built off the main thread, but only changes to scene objects move it; atomic all the same.
+std::atomic<std::uint64_t> hierarchyVersion{1};
+// Counts OnEnable deliveries; a frame pass leaves out what was enabled after it began.
+std::uint64_t enableCounter = 0;
 
 LifecycleState& State() {
     static LifecycleState state;
@@ -41,6 +57,21 @@ std::vector<Ref<Component>> ComponentsOf(GameObject& object) {
 constexpr int kMaxDestroyRounds = 64;
 
 }  // namespace
+
+}  // namespace engine::detail
+
+namespace engine {
+std::uint64_t HierarchyVersion() {
+    return detail::hierarchyVersion.load(std::memory_order_relaxed);
+}
+namespace detail {
+void BumpHierarchyVersion() {
+    hierarchyVersion.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace detail
+}  // namespace engine
+
+namespace engine::detail {
 
 bool Lifecycle::IsLive(const GameObject& object) {
     return object.owningScene != nullptr && object.owningScene->loaded && object.isActiveInHierarchy &&
@@ -76,6 +107,7 @@ void Lifecycle::Sync(Component& component) {
     bool wanted = component.isEnabled && !component.removing;
     if (wanted && !component.enableDelivered) {
         component.enableDelivered = true;
+        component.enableStamp = ++enableCounter;
         Guard(component, "OnEnable", [&] { component.OnEnable(); });
         if (keep && component.enableDelivered && !component.started) QueueStart(component);
     } else if (!wanted && component.enableDelivered) {
@@ -90,7 +122,11 @@ void Lifecycle::UpdateActiveCache(GameObject& object, bool parentActive) {
 }
 
 void Lifecycle::SyncObject(GameObject& object) {
-    for (auto& ref : ComponentsOf(object)) {
+    // A snapshot, so callbacks may add or remove components.
+    ScratchVector<Ref<Component>> components;
+    components->reserve(object.componentList.size());
+    for (auto& owned : object.componentList) components->emplace_back(owned.get());
+    for (auto& ref : *components) {
         Component* component = ref.Get();
         if (component != nullptr && component->owner == &object) Sync(*component);
     }
@@ -98,13 +134,17 @@ void Lifecycle::SyncObject(GameObject& object) {
 
 void Lifecycle::Refresh(GameObject& top) {
     UpdateActiveCache(top, top.parentObject == nullptr || top.parentObject->isActiveInHierarchy);
-    std::vector<Ref<GameObject>> objects;
-    CollectSubtree(top, objects);
-    for (auto& ref : objects)
+    ScratchVector<Ref<GameObject>> objects;
+    CollectSubtree(top, *objects);
+    for (auto& ref : *objects)
         if (GameObject* object = ref.Get()) SyncObject(*object);
 }
 
 void Lifecycle::SetScene(GameObject& top, Scene* scene) {
+    // A template (no scene before or after) is nobody's business.
+    if (scene != nullptr || top.owningScene != nullptr) BumpHierarchyVersion();
+    if (scene != nullptr && top.owningScene != scene)
+        for (auto& component : top.componentList) component->CountSceneEntry();
     top.owningScene = scene;
     for (auto& child : top.childList) SetScene(*child, scene);
 }
@@ -145,6 +185,9 @@ void Lifecycle::CollectLive(GameObject& object, std::vector<Ref<Component>>& out
             case Select::Started:
                 take = component->enableDelivered && component->started;
                 break;
+            case Select::Updating:
+            case Select::LateUpdating:
+                break;
             case Select::Enabled:
                 take = component->enableDelivered;
                 break;
@@ -157,30 +200,59 @@ void Lifecycle::CollectLive(GameObject& object, std::vector<Ref<Component>>& out
     for (auto& child : object.childList) CollectLive(*child, out, select);
 }
 
+void Lifecycle::CollectOverriding(GameObject& object, std::vector<Ref<Component>>& out, Select select) {
+    if (object.removing) return;
+    for (auto& component : object.componentList) {
+        const bool skips = select == Select::Updating
+                               ? component->noUpdate || (component->FramePasses() & Component::kUpdatePass) == 0
+                               : component->noLateUpdate ||
+                                     (component->FramePasses() & Component::kLateUpdatePass) == 0;
+        if (!skips && !component->removing) out.emplace_back(component.get());
+    }
+    for (auto& child : object.childList) CollectOverriding(*child, out, select);
+}
+
 void Lifecycle::CollectLiveEverywhere(std::vector<Ref<Component>>& out, Select select) {
     for (Scene* scene : SceneManager::ScenesInOrder())
         for (auto& root : scene->roots) CollectLive(*root, out, select);
 }
 
 template <class Call>
-void Lifecycle::RunStartedPass(const char* what, Call call) {
-    auto& snapshot = State().passSnapshot;
-    snapshot.clear();
-    CollectLiveEverywhere(snapshot, Select::Started);
-    for (auto& ref : snapshot) {
+void Lifecycle::RunStartedPass(const char* what, Select select, Call call) {
+    PassList& pass = select == Select::Updating ? State().updateList : State().lateUpdateList;
+    // Every component of the loaded scenes that overrides the call, active or not, in hierarchy order:
+    // rebuilt only after objects or components were added, removed or moved. Activation is read live.
+    if (!pass.built || pass.version != HierarchyVersion()) {
+        pass.components.clear();
+        for (Scene* scene : SceneManager::ScenesInOrder())
+            for (auto& root : scene->roots) CollectOverriding(*root, pass.components, select);
+        pass.version = HierarchyVersion();
+        pass.built = true;
+    }
+    // As with a snapshot taken when the phase begins: what is added or enabled by a callback of this
+    // pass waits for the next one (a list rebuilt meanwhile is only read from the next pass on).
+    const std::uint64_t begun = enableCounter;
+    std::vector<Ref<Component>> components = std::move(pass.components);
+    pass.components.clear();
+    const std::uint64_t builtFor = pass.version;
+    for (const Ref<Component>& ref : components) {
         Component* c = ref.Get();
-        if (c == nullptr || !c->enableDelivered || !c->started || c->IsDestroyPending()) continue;
+        if (c == nullptr || !c->enableDelivered || !c->started || c->IsDestroyPending() ||
+            c->enableStamp > begun)
+            continue;
         Guard(*c, what, [&] { call(*c); });
     }
-    snapshot.clear();
+    // Put the list back unless a nested pass (a reset from a callback) rebuilt it meanwhile.
+    if (pass.components.empty() && pass.version == builtFor) pass.components = std::move(components);
 }
 
 void Lifecycle::RunUpdatePass(float deltaTime) {
-    RunStartedPass("Update", [deltaTime](Component& c) { c.Update(deltaTime); });
+    RunStartedPass("Update", Select::Updating, [deltaTime](Component& c) { c.Update(deltaTime); });
 }
 
 void Lifecycle::RunLateUpdatePass(float deltaTime) {
-    RunStartedPass("LateUpdate", [deltaTime](Component& c) { c.LateUpdate(deltaTime); });
+    RunStartedPass("LateUpdate", Select::LateUpdating,
+                   [deltaTime](Component& c) { c.LateUpdate(deltaTime); });
 }
 
 void Lifecycle::RequestDestroy(Object& object, bool isGameObject, float delaySeconds) {
@@ -196,6 +268,10 @@ void Lifecycle::ProcessDestroyQueue() {
     for (int round = 0; round < kMaxDestroyRounds; ++round) {
         if (queue.empty()) return;
         float now = Time::time();
+        // Delayed destroys wait in the queue for many frames: look before moving anything.
+        if (std::none_of(queue.begin(), queue.end(),
+                         [now](const DestroyRequest& request) { return request.dueTime <= now; }))
+            return;
         std::vector<DestroyRequest> due;
         std::vector<DestroyRequest> later;
         for (auto& request : queue) (request.dueTime <= now ? due : later).push_back(std::move(request));
@@ -239,6 +315,7 @@ void Lifecycle::RunCallbacksOfRemoval(GameObject& top) {
 
 bool Lifecycle::RemoveNow(GameObject& object) {
     if (object.removing) return true;
+    BumpHierarchyVersion();
     if (object.parentObject == nullptr && object.owningScene == nullptr) {
         Log::Error("Destroy: '" + object.name() +
                    "' is the root of a detached tree; its owner releases it instead");
@@ -260,6 +337,7 @@ bool Lifecycle::RemoveNow(GameObject& object) {
 
 void Lifecycle::RemoveNow(Component& component) {
     if (component.removing) return;
+    BumpHierarchyVersion();
     component.removing = true;
     Ref<Component> keep(&component);
     Sync(component);
@@ -283,6 +361,7 @@ void Lifecycle::RemoveNow(Component& component) {
 
 void Lifecycle::TearDown(std::unique_ptr<GameObject> tree) {
     if (!tree) return;
+    BumpHierarchyVersion();
     Ref<GameObject> keep(tree.get());
     RunCallbacksOfRemoval(*tree);
     tree.reset();
@@ -357,7 +436,9 @@ void Lifecycle::ResetForTests() {
     auto& s = State();
     s.startQueue.clear();
     s.destroyQueue.clear();
-    s.passSnapshot.clear();
+    s.updateList = PassList{};
+    s.lateUpdateList = PassList{};
+    BumpHierarchyVersion();
 }
 
 }  // namespace engine::detail

@@ -65,13 +65,14 @@ class Lifecycle {
     static void Guard(Component& component, const char* what, F&& call);
 
   private:
-    enum class Select { Started, Enabled, Awake };
+    enum class Select { Started, Updating, LateUpdating, Enabled, Awake };
     static void UpdateActiveCache(GameObject& object, bool parentActive);
     static void CollectLive(GameObject& object, std::vector<Ref<Component>>& out, Select select);
+    static void CollectOverriding(GameObject& object, std::vector<Ref<Component>>& out, Select select);
     static void CollectLiveEverywhere(std::vector<Ref<Component>>& out, Select select);
-    // One Update or LateUpdate pass over a snapshot of the started components.
+    // One Update or LateUpdate pass over the started components that override it.
     template <class Call>
-    static void RunStartedPass(const char* what, Call call);
+    static void RunStartedPass(const char* what, Select select, Call call);
     static void SyncObject(GameObject& object);
     static void RunCallbacksOfRemoval(GameObject& top);
     static void CollectSubtree(GameObject& object, std::vector<Ref<GameObject>>& out);

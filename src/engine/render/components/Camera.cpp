@@ -1,14 +1,19 @@
 #include "engine/render/components/Camera.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/HierarchyVersion.h"
 #include "engine/core/SceneManager.h"
 #include "engine/render/RenderSystem.h"
 
 namespace engine {
 
 Camera* Camera::main() {
-    for (Camera* camera : SceneManager::FindObjectsOfType<Camera>())
-        if (camera->isMain && camera->isActiveAndEnabled()) return camera;
+    // Read every frame by everything that faces the camera: no scene walk unless the hierarchy changed.
+    static LiveComponents<Camera> cameras;
+    for (const Ref<Camera>& ref : cameras.Get()) {
+        Camera* camera = ref.Get();
+        if (camera != nullptr && camera->isMain && camera->isActiveAndEnabled()) return camera;
+    }
     return nullptr;
 }
 

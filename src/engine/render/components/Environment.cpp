@@ -3,13 +3,17 @@
 #include <algorithm>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/HierarchyVersion.h"
 #include "engine/core/SceneManager.h"
 
 namespace engine {
 
 Environment* Environment::Active() {
-    for (Environment* found : SceneManager::FindObjectsOfType<Environment>())
-        if (found->isActiveAndEnabled()) return found;
+    static LiveComponents<Environment> environments;
+    for (const Ref<Environment>& ref : environments.Get()) {
+        Environment* found = ref.Get();
+        if (found != nullptr && found->isActiveAndEnabled()) return found;
+    }
     return nullptr;
 }
 

@@ -3,12 +3,16 @@
 #include <algorithm>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/HierarchyVersion.h"
 #include "engine/core/SceneManager.h"
 
 namespace engine {
 Light* Light::Active() {
-    for (Light* found : SceneManager::FindObjectsOfType<Light>())
-        if (found->isActiveAndEnabled()) return found;
+    static LiveComponents<Light> lights;
+    for (const Ref<Light>& ref : lights.Get()) {
+        Light* found = ref.Get();
+        if (found != nullptr && found->isActiveAndEnabled()) return found;
+    }
     return nullptr;
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/HierarchyVersion.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneManager.h"
 #include "engine/render/components/Camera.h"
@@ -129,8 +130,12 @@ void SyncRenderSettings() {
 }
 
 void SubmitMeshRenderers(render::FrameContext& frame) {
-    for (MeshRenderer* renderer : SceneManager::FindObjectsOfType<MeshRenderer>())
-        if (renderer->isActiveAndEnabled() && renderer->visible()) renderer->Submit(frame.renderer);
+    static LiveComponents<MeshRenderer> renderers;
+    for (const Ref<MeshRenderer>& ref : renderers.Get()) {
+        MeshRenderer* renderer = ref.Get();
+        if (renderer != nullptr && renderer->isActiveAndEnabled() && renderer->visible())
+            renderer->Submit(frame.renderer);
+    }
 }
 
 }  // namespace engine

@@ -132,7 +132,9 @@ int RealGame::RunBattle(int maxFrames) {
 }
 
 bool RealGame::BackToBoard() {
-    auto resultOpen = [] { return UIManager::GetInstance().GetActiveUIPageByName("GameOverPage") != nullptr; };
+    auto resultOpen = [] {
+        return UIManager::GetInstance().GetActiveUIPageByName("GameOverPage") != nullptr;
+    };
     for (int i = 0; i < 60 * 10 && !resultOpen(); ++i) Frame();
     if (!resultOpen()) {
         lastError = "no result page after the battle";
@@ -142,8 +144,7 @@ bool RealGame::BackToBoard() {
     // the player closes that first.
     for (int i = 0; i < 60 * 2.2; ++i) Frame();
     engine::GameObject* rating = engine::ScriptPath::Find("Canvas/RatePage");
-    if (rating != nullptr && rating->activeInHierarchy() &&
-        !Command("tap Canvas/RatePage//closeBtn"))
+    if (rating != nullptr && rating->activeInHierarchy() && !Command("tap Canvas/RatePage//closeBtn"))
         return false;
     for (int i = 0; i < 60; ++i) Frame();
     if (!Command(std::string("tap ") + kResultPage + "//thankBtn")) return false;

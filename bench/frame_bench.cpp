@@ -12,9 +12,8 @@
 
 #include "engine/app/App.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Prefab.h"
-#include "engine/ui/Image.h"
 #include "engine/core/Log.h"
+#include "engine/core/Prefab.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneManager.h"
 #include "engine/render/RenderSystem.h"
@@ -22,6 +21,7 @@
 #include "engine/render/components/Light.h"
 #include "engine/render/components/MeshRenderer.h"
 #include "engine/storage/StoredSettings.h"
+#include "engine/ui/Image.h"
 
 namespace {
 
@@ -70,13 +70,14 @@ std::string PageJson() {
     std::string cells;
     for (int i = 0; i < 18; ++i) {
         const int col = i % 3, row = i / 3;
-        cells += std::string(i ? "," : "") + R"({"name": "cell)" + std::to_string(i) +
-                 R"(", "rect": {"anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1], "pos": [)" +
-                 std::to_string(60 + col * 330) + ", " + std::to_string(-300 - row * 230) +
-                 R"(], "size": [300, 200]}, "components": [{"type": "Image", "color": [0.2, 0.25, 0.45, 0.9], "radius": 30},
+        cells +=
+            std::string(i ? "," : "") + R"({"name": "cell)" + std::to_string(i) +
+            R"(", "rect": {"anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1], "pos": [)" +
+            std::to_string(60 + col * 330) + ", " + std::to_string(-300 - row * 230) +
+            R"(], "size": [300, 200]}, "components": [{"type": "Image", "color": [0.2, 0.25, 0.45, 0.9], "radius": 30},
                  {"type": "Button"}], "children": [{"name": "label", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1]},
                  "components": [{"type": "Text", "text": "Level )" +
-                 std::to_string(i + 1) + R"(", "size": 48, "color": [1, 1, 1, 1], "align": "center"}]}]})";
+            std::to_string(i + 1) + R"(", "size": 48, "color": [1, 1, 1, 1], "align": "center"}]}]})";
     }
     return R"({"name": "Page", "components": [{"type": "Canvas", "mode": "screen"}], "children": [
       {"name": "top", "rect": {"anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1], "size": [0, 220]},
@@ -84,7 +85,8 @@ std::string PageJson() {
        "children": [{"name": "gold", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1]},
          "components": [{"type": "Text", "text": "12.5K <color=#FFD23F>gold</color>", "size": 72, "align": "center"},
                         {"type": "Outline"}]}]},
-      )" + cells + "]}";
+      )" + cells +
+           "]}";
 }
 
 void BuildScene() {

@@ -105,7 +105,8 @@ void BM_RealBattleHeadless(benchmark::State& state) {
     state.counters["sim_s_per_cpu_s"] = figures.cpu > 0.0 ? figures.simulated / figures.cpu : 0.0;
     state.counters["us_per_frame_p50"] = 1e6 * Percentile(figures.frameSeconds, 0.5);
     state.counters["us_per_frame_p99"] = 1e6 * Percentile(figures.frameSeconds, 0.99);
-    state.counters["allocs_per_frame"] = steady > 0 ? static_cast<double>(figures.steadyAllocations) / steady : 0;
+    state.counters["allocs_per_frame"] =
+        steady > 0 ? static_cast<double>(figures.steadyAllocations) / steady : 0;
     state.counters["changed_frames"] = steady > 0 ? static_cast<double>(figures.changedFrames) / steady : 0;
 }
 BENCHMARK(BM_RealBattleHeadless)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -135,7 +136,8 @@ void BM_RealBattleGl(benchmark::State& state) {
     const auto steady = static_cast<double>(figures.frameSeconds.size());
     state.counters["cpu_ms_p50"] = 1e3 * Percentile(figures.frameSeconds, 0.5);
     state.counters["cpu_ms_p99"] = 1e3 * Percentile(figures.frameSeconds, 0.99);
-    state.counters["allocs_per_frame"] = steady > 0 ? static_cast<double>(figures.steadyAllocations) / steady : 0;
+    state.counters["allocs_per_frame"] =
+        steady > 0 ? static_cast<double>(figures.steadyAllocations) / steady : 0;
     state.counters["rss_mb"] = static_cast<double>(bench::ResidentBytes()) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_RealBattleGl)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -202,8 +204,8 @@ void BM_SaveVsRename(benchmark::State& state) {
         return;
     }
     DataManager& dm = DataManager::GetInstance();
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                         ("muster-bench-rename-" + std::to_string(::getpid()));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("muster-bench-rename-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     std::vector<double> save;
     std::vector<double> rename;

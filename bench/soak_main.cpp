@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
     }
     const auto start = std::chrono::steady_clock::now();
     auto report = [&](long played) {
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::printf("battles %ld  rss_mb %.1f  wall_s %.1f\n", played,
                     static_cast<double>(bench::ResidentBytes()) / (1024.0 * 1024.0), seconds);
         std::fflush(stdout);

@@ -7,9 +7,9 @@
 
 #include "engine/app/CommandLine.h"
 #include "engine/app/Platform.h"
+#include "engine/core/Time.h"
 #include "engine/storage/SettingsCommand.h"
 #include "engine/storage/StoredSettings.h"
-#include "engine/core/Time.h"
 #include "game/GameMain.h"
 #include "game/sim/SimulateCommand.h"
 #include "sdk/analytics/AnalyticsCommand.h"

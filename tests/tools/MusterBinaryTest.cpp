@@ -20,8 +20,8 @@ struct Result {
 };
 
 Result RunMuster(const std::string& arguments, const std::string& environment = "") {
-    const std::string command =
-        environment + " SDL_AUDIODRIVER=dummy '" + std::string(MUSTER_BINARY_PATH) + "' " + arguments + " 2>&1";
+    const std::string command = environment + " SDL_AUDIODRIVER=dummy '" + std::string(MUSTER_BINARY_PATH) +
+                                "' " + arguments + " 2>&1";
     Result result;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return result;
@@ -34,8 +34,9 @@ Result RunMuster(const std::string& arguments, const std::string& environment = 
 
 struct MusterBinary : ::testing::Test {
     void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("muster-binary-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        folder =
+            fs::temp_directory_path() /
+            ("muster-binary-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
@@ -55,7 +56,8 @@ TEST_F(MusterBinary, AScriptTakesAScreenshotOfTheLitSceneAndItsText) {
     const fs::path shot = folder / "shot.png";
     auto script = Script("frames 3\nexpect-text //Title Render <color=#FFD23F>check</color>\nshot " +
                          shot.string() + "\n");
-    Result r = RunMuster("--scene RenderCheck --script '" + script.string() + "' " + DataDir(), "SDL_VIDEODRIVER=offscreen");
+    Result r = RunMuster("--scene RenderCheck --script '" + script.string() + "' " + DataDir(),
+                         "SDL_VIDEODRIVER=offscreen");
     ASSERT_EQ(r.exitCode, 0) << r.output;
 
     int w = 0, h = 0, channels = 0;
@@ -84,7 +86,8 @@ TEST_F(MusterBinary, AFailingExpectationExitsOneAndSaysWhere) {
 }
 
 TEST_F(MusterBinary, WithoutADisplayItSaysSoInOneLineAndSuggestsHeadless) {
-    for (const char* environment : {"SDL_VIDEODRIVER=nosuchdriver", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER"}) {
+    for (const char* environment :
+         {"SDL_VIDEODRIVER=nosuchdriver", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER"}) {
         Result r = RunMuster(DataDir(), environment);
         EXPECT_EQ(r.exitCode, 1) << environment;
         EXPECT_NE(r.output.find("no display"), std::string::npos) << r.output;

@@ -76,9 +76,9 @@ class NewPlayerRun : public ScriptedRuns, public ::testing::WithParamInterface<c
 TEST_P(NewPlayerRun, IsGuidedThroughTwoStagesAndReachesStageThree) {
     const char* group = GetParam();
     ASSERT_EQ(Muster(std::string("settings set ABVERSION_NEW1 int ") + group).exitCode, 0);
-    ASSERT_EQ(
-        Muster(R"(settings set USER_DATA string '{"gold":2,"currentStage":1,"actorDict":{"3":101}}')").exitCode,
-        0);
+    ASSERT_EQ(Muster(R"(settings set USER_DATA string '{"gold":2,"currentStage":1,"actorDict":{"3":101}}')")
+                  .exitCode,
+              0);
     const RunResult run = Script("flow_first_stages.txt");
     ASSERT_EQ(run.exitCode, 0) << run.output;
 

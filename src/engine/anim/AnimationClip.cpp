@@ -179,7 +179,8 @@ void ClipBinding::Bind(const AnimationClip& clip, GameObject& root, std::string_
     Bind(clip, root, [owner] { return std::string(owner); });
 }
 
-void ClipBinding::Bind(const AnimationClip& clip, GameObject& root, const std::function<std::string()>& owner) {
+void ClipBinding::Bind(const AnimationClip& clip, GameObject& root,
+                       const std::function<std::string()>& owner) {
     Clear();
     boundClip = &clip;
     slots.reserve(clip.tracks.size());
@@ -197,8 +198,8 @@ void ClipBinding::Bind(const AnimationClip& clip, GameObject& root, const std::f
             slot.color = object->GetComponent<IColorTarget>();
             slot.component = Ref<Component>(dynamic_cast<Component*>(slot.color));
             if (slot.color == nullptr) {
-                Log::Warning(owner() + ": clip '" + clip.name + "' animates the colour of " +
-                             object->Path() + ", which has no coloured component; track skipped");
+                Log::Warning(owner() + ": clip '" + clip.name + "' animates the colour of " + object->Path() +
+                             ", which has no coloured component; track skipped");
                 continue;
             }
         } else if (track.property == TrackProperty::AnchoredPosition) {
@@ -206,9 +207,8 @@ void ClipBinding::Bind(const AnimationClip& clip, GameObject& root, const std::f
             slot.anchored = finder ? finder(*object) : object->GetComponent<IAnchoredPositionTarget>();
             slot.component = Ref<Component>(dynamic_cast<Component*>(slot.anchored));
             if (slot.anchored == nullptr) {
-                Log::Warning(owner() + ": clip '" + clip.name +
-                             "' animates the anchored position of " + object->Path() +
-                             ", which has none; track skipped");
+                Log::Warning(owner() + ": clip '" + clip.name + "' animates the anchored position of " +
+                             object->Path() + ", which has none; track skipped");
                 continue;
             }
         }

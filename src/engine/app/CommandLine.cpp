@@ -52,7 +52,8 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
             o.simulateCommand = std::vector<std::string>(args.begin() + static_cast<long>(i) + 1, args.end());
             break;
         } else if (a == "analytics") {
-            o.analyticsCommand = std::vector<std::string>(args.begin() + static_cast<long>(i) + 1, args.end());
+            o.analyticsCommand =
+                std::vector<std::string>(args.begin() + static_cast<long>(i) + 1, args.end());
             break;
         } else if (a == "crash-test" && i + 1 == args.size()) {
             o.crashTest = true;
@@ -147,7 +148,8 @@ std::string UsageText() {
            "delete KEY\n"
            "       muster simulate --help   the balance simulator\n"
            "       muster [--data-dir DIR] analytics status | tail [N]\n"
-           "       muster [--data-dir DIR] crash-test    crash on purpose; the next start uploads the report\n";
+           "       muster [--data-dir DIR] crash-test    crash on purpose; the next start uploads the "
+           "report\n";
 }
 
 }  // namespace engine

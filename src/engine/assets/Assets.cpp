@@ -393,7 +393,9 @@ std::optional<std::vector<uint8_t>> Assets::ReadPackage(std::string_view fullPat
 
 // ---- background work -------------------------------------------------------
 
-void Assets::WaitForBackgroundWork() { State().worker.WaitIdle(); }
+void Assets::WaitForBackgroundWork() {
+    State().worker.WaitIdle();
+}
 
 void Assets::Shutdown() {
     State().worker.Stop();

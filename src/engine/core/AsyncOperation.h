@@ -10,7 +10,7 @@
 namespace engine {
 
 class AsyncOperation {
-public:
+  public:
     virtual ~AsyncOperation() = default;
 
     bool IsDone() const { return done; }
@@ -24,7 +24,7 @@ public:
     void Complete();
     void SetProgress(float value) { progress = value; }
 
-private:
+  private:
     bool done = false;
     float progress = 0.0f;
     std::vector<std::function<void()>> continuations;

@@ -165,8 +165,10 @@ class Component : public Object {
 namespace detail {
 // T gives its own id (MUSTER_COMPONENT in T itself, not only in a base).
 template <class T>
-concept HasOwnTypeId = requires { typename T::MusterComponentSelf; } &&
-                       std::is_same_v<typename T::MusterComponentSelf, T>;
+concept HasOwnTypeId = requires {
+    typename T::MusterComponentSelf;
+}
+&&std::is_same_v<typename T::MusterComponentSelf, T>;
 
 // `component` as a T, or nullptr: an id comparison for a final type with its own id, otherwise a cast
 // (a base class or interface may be any of many types). An exact match never needs the cast.
@@ -193,42 +195,37 @@ std::unique_ptr<Component> CloneComponent(const T& self) {
 }  // namespace engine
 
 // Opens the body of a concrete component class (leaves the access private).
-#define MUSTER_COMPONENT_NAMED(ClassName, NameText)                \
-  public:                                                          \
-    using MusterComponentSelf [[maybe_unused]] = ClassName;        \
-    static const void* StaticTypeId() {                            \
-        static const char id = 0;                                  \
-        return &id;                                                \
-    }                                                              \
-    const void* TypeId() const override {                          \
-        return StaticTypeId();                                     \
-    }                                                              \
-    static std::uint64_t& StaticSceneEntries() {                   \
-        static std::uint64_t entries = 0;                          \
-        return entries;                                            \
-    }                                                              \
-    void CountSceneEntry() const override {                        \
-        ++StaticSceneEntries();                                    \
-    }                                                              \
-    unsigned FramePasses() const override {                        \
-        using NoOp = void (::engine::Component::*)(float);         \
-        return (std::is_same_v<decltype(&ClassName::Update), NoOp> \
-                    ? 0u                                           \
-                    : kUpdatePass) |                               \
-               (std::is_same_v<decltype(&ClassName::LateUpdate),   \
-                               NoOp>                               \
-                    ? 0u                                           \
-                    : kLateUpdatePass);                            \
-    }                                                              \
-    static constexpr std::string_view StaticTypeName() {           \
-        return NameText;                                           \
-    }                                                              \
-    std::string_view TypeName() const override {                   \
-        return StaticTypeName();                                   \
-    }                                                              \
-    std::unique_ptr<::engine::Component> Clone() const override {  \
-        return ::engine::detail::CloneComponent<ClassName>(*this); \
-    }                                                              \
-                                                                   \
+#define MUSTER_COMPONENT_NAMED(ClassName, NameText)                                             \
+  public:                                                                                       \
+    using MusterComponentSelf [[maybe_unused]] = ClassName;                                     \
+    static const void* StaticTypeId() {                                                         \
+        static const char id = 0;                                                               \
+        return &id;                                                                             \
+    }                                                                                           \
+    const void* TypeId() const override {                                                       \
+        return StaticTypeId();                                                                  \
+    }                                                                                           \
+    static std::uint64_t& StaticSceneEntries() {                                                \
+        static std::uint64_t entries = 0;                                                       \
+        return entries;                                                                         \
+    }                                                                                           \
+    void CountSceneEntry() const override {                                                     \
+        ++StaticSceneEntries();                                                                 \
+    }                                                                                           \
+    unsigned FramePasses() const override {                                                     \
+        using NoOp = void (::engine::Component::*)(float);                                      \
+        return (std::is_same_v<decltype(&ClassName::Update), NoOp> ? 0u : kUpdatePass) |        \
+               (std::is_same_v<decltype(&ClassName::LateUpdate), NoOp> ? 0u : kLateUpdatePass); \
+    }                                                                                           \
+    static constexpr std::string_view StaticTypeName() {                                        \
+        return NameText;                                                                        \
+    }                                                                                           \
+    std::string_view TypeName() const override {                                                \
+        return StaticTypeName();                                                                \
+    }                                                                                           \
+    std::unique_ptr<::engine::Component> Clone() const override {                               \
+        return ::engine::detail::CloneComponent<ClassName>(*this);                              \
+    }                                                                                           \
+                                                                                                \
   private:
 #define MUSTER_COMPONENT(ClassName) MUSTER_COMPONENT_NAMED(ClassName, #ClassName)

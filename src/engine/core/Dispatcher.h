@@ -10,7 +10,7 @@
 namespace engine {
 
 class MainThreadDispatcher {
-public:
+  public:
     static MainThreadDispatcher& Get();
 
     void Post(std::function<void()> work);
@@ -21,7 +21,7 @@ public:
     // Drops queued work (test harness reset only).
     void Clear();
 
-private:
+  private:
     mutable std::mutex mutex;
     std::vector<std::function<void()>> queue;
 };

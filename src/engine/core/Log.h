@@ -19,7 +19,7 @@ struct LogRecord {
 };
 
 class Log {
-public:
+  public:
     using Subscriber = std::function<void(const LogRecord&)>;
 
     static void Info(std::string_view text) { Write(LogLevel::Info, text); }
@@ -39,7 +39,7 @@ public:
 // Collects log lines while alive; tests use it to assert on expected errors
 // and to keep them off the console.
 class LogCapture {
-public:
+  public:
     explicit LogCapture(bool silence = true);
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
@@ -51,7 +51,7 @@ public:
     int Count(LogLevel level) const;
     void Clear();
 
-private:
+  private:
     mutable std::mutex mutex;
     std::vector<LogRecord> records;
     int id = 0;

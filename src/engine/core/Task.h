@@ -19,8 +19,8 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <type_traits>
 #include <memory>
+#include <type_traits>
 
 #include "engine/core/AsyncOperation.h"
 

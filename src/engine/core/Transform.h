@@ -80,7 +80,8 @@ class Transform {
     void SetParent(Transform* newParent, bool worldPositionStays = true);
     // The local values that put the object at this world pose under its parent: exactly what
     // SetParent(parent, true) computes for an object at that pose (pools reuse objects that way).
-    void SetWorldPose(const Vector3& worldPosition, const Quaternion& worldRotation, const Vector3& worldScale) {
+    void SetWorldPose(const Vector3& worldPosition, const Quaternion& worldRotation,
+                      const Vector3& worldScale) {
         SetWorldMatrixKeepingWorld(worldPosition, worldRotation, worldScale);
     }
 

@@ -9,10 +9,10 @@
 #include <thread>
 
 #include <curl/curl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include "engine/core/Dispatcher.h"
 #include "engine/core/Log.h"

@@ -32,15 +32,31 @@ glm::ivec2& Screen() {
 
 }  // namespace
 
-glm::ivec2 RenderSystem::ScreenSize() { return Screen(); }
-void RenderSystem::SetScreenSize(glm::ivec2 size) { Screen() = size; }
+glm::ivec2 RenderSystem::ScreenSize() {
+    return Screen();
+}
+void RenderSystem::SetScreenSize(glm::ivec2 size) {
+    Screen() = size;
+}
 
-void RenderSystem::SetRenderer(Renderer* renderer) { S().renderer = renderer; }
-Renderer* RenderSystem::GetRenderer() { return S().renderer; }
-void RenderSystem::SetMainCamera(const Camera& camera) { S().camera = camera; }
-const Camera& RenderSystem::MainCamera() { return S().camera; }
-void RenderSystem::SetFrameSettings(const FrameSettings& settings) { S().settings = settings; }
-const FrameSettings& RenderSystem::GetFrameSettings() { return S().settings; }
+void RenderSystem::SetRenderer(Renderer* renderer) {
+    S().renderer = renderer;
+}
+Renderer* RenderSystem::GetRenderer() {
+    return S().renderer;
+}
+void RenderSystem::SetMainCamera(const Camera& camera) {
+    S().camera = camera;
+}
+const Camera& RenderSystem::MainCamera() {
+    return S().camera;
+}
+void RenderSystem::SetFrameSettings(const FrameSettings& settings) {
+    S().settings = settings;
+}
+const FrameSettings& RenderSystem::GetFrameSettings() {
+    return S().settings;
+}
 
 int RenderSystem::AddSubmitter(int order, Submitter submitter) {
     State& s = S();
@@ -53,7 +69,8 @@ int RenderSystem::AddSubmitter(int order, Submitter submitter) {
 
 void RenderSystem::RemoveSubmitter(int id) {
     auto& list = S().submitters;
-    list.erase(std::remove_if(list.begin(), list.end(), [id](const Entry& e) { return e.id == id; }), list.end());
+    list.erase(std::remove_if(list.begin(), list.end(), [id](const Entry& e) { return e.id == id; }),
+               list.end());
 }
 
 bool RenderSystem::HasSubmitter(int id) {

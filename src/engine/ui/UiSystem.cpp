@@ -7,6 +7,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/HierarchyVersion.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
@@ -15,7 +16,6 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
-#include "engine/core/HierarchyVersion.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectTransform.h"
 
@@ -193,7 +193,8 @@ void UiSystem::DrawWorldCanvases(render::Renderer& renderer) {
                 // Cuts are computed in floats: corners agree to a small tolerance, not exactly.
                 constexpr float kSame = 1e-3f;
                 auto same = [](float a, float b) { return std::abs(a - b) <= kSame; };
-                if (same(lo.x, hi.x) || same(lo.y, hi.y)) {  // empty (a rect not laid out yet): drawn as nothing
+                if (same(lo.x, hi.x) ||
+                    same(lo.y, hi.y)) {  // empty (a rect not laid out yet): drawn as nothing
                     out.bl = out.tr = &v[first];
                     return true;
                 }

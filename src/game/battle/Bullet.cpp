@@ -73,6 +73,7 @@ void Bullet::removeSelf() {
     auto& list = BattleEngine::GetInstance().bulletList;
     std::erase_if(list, [this](const engine::Ref<Bullet>& b) { return b.Get() == this || !b; });
     // The shooter keeps it for its next shot; without one it goes.
-    if (Role* shooter = releaseRole.Get(); shooter != nullptr && shooter->KeepSpareBullet(*gameObject())) return;
+    if (Role* shooter = releaseRole.Get(); shooter != nullptr && shooter->KeepSpareBullet(*gameObject()))
+        return;
     engine::Object::Destroy(gameObject());
 }

@@ -570,8 +570,8 @@ void ShowInfoPage::RefreshAddButton() {
         offerNew = true;
         if (!longAffordable && !shortAffordable) {
             static std::mt19937 random{std::random_device{}()};
-            const int draw = drawSuperOfferKind ? drawSuperOfferKind()
-                                                : std::uniform_int_distribution<int>(0, 1)(random);
+            const int draw =
+                drawSuperOfferKind ? drawSuperOfferKind() : std::uniform_int_distribution<int>(0, 1)(random);
             dm.superAdType = draw == 1 ? "long" : "short";
         } else if (!longAffordable) {
             dm.superAdType = "long";

@@ -44,7 +44,8 @@ TEST(CommandLine, PassesEverythingAfterSimulateThroughToTheSimulator) {
     EXPECT_FALSE(r.options.headless);
     EXPECT_FALSE(r.options.settingsCommand);
     ASSERT_TRUE(r.options.simulateCommand);
-    EXPECT_EQ(*r.options.simulateCommand, (std::vector<std::string>{"--tables", "101", "--jobs", "2", "--headless"}));
+    EXPECT_EQ(*r.options.simulateCommand,
+              (std::vector<std::string>{"--tables", "101", "--jobs", "2", "--headless"}));
 }
 
 TEST(CommandLine, RejectsBadInputWithAReason) {

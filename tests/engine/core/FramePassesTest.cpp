@@ -60,15 +60,25 @@ TEST_F(FramePasses, ChangesMadeInsideUpdateShowFromTheNextFrameAsWithASnapshot) 
         Lines frame1, frame2;
     };
     const std::vector<Case> cases = {
-        {"nothing", [](GameObject&, GameObject&) {}, {"a.Update", "b.Update", "c.Update"},
+        {"nothing",
+         [](GameObject&, GameObject&) {},
+         {"a.Update", "b.Update", "c.Update"},
          {"a.Update", "b.Update", "c.Update"}},
-        {"b enabled again", [](GameObject& b, GameObject&) { b.SetActive(true); }, {"a.Update", "c.Update"},
+        {"b enabled again",
+         [](GameObject& b, GameObject&) { b.SetActive(true); },
+         {"a.Update", "c.Update"},
          {"a.Update", "b.Update", "c.Update"}},
-        {"c disabled", [](GameObject&, GameObject& c) { c.SetActive(false); }, {"a.Update", "b.Update"},
+        {"c disabled",
+         [](GameObject&, GameObject& c) { c.SetActive(false); },
+         {"a.Update", "b.Update"},
          {"a.Update", "b.Update"}},
-        {"c moved before b", [](GameObject&, GameObject& c) { c.SetSiblingIndex(1); },
-         {"a.Update", "b.Update", "c.Update"}, {"a.Update", "c.Update", "b.Update"}},
-        {"b destroyed", [](GameObject& b, GameObject&) { Object::Destroy(&b); }, {"a.Update", "c.Update"},
+        {"c moved before b",
+         [](GameObject&, GameObject& c) { c.SetSiblingIndex(1); },
+         {"a.Update", "b.Update", "c.Update"},
+         {"a.Update", "c.Update", "b.Update"}},
+        {"b destroyed",
+         [](GameObject& b, GameObject&) { Object::Destroy(&b); },
+         {"a.Update", "c.Update"},
          {"a.Update", "c.Update"}},
     };
     for (const Case& c : cases) {
@@ -115,15 +125,19 @@ TEST_F(FramePasses, TheMainCameraFollowsEveryChangeWithoutAFrame) {
         {"first enabled", [&] { one->SetEnabled(true); }, one},
         {"second's holder moved first", [&] { holder->SetSiblingIndex(0); }, two},
         {"second not main", [&] { two->isMain = false; }, one},
-        {"second main again, holder off", [&] {
+        {"second main again, holder off",
+         [&] {
              two->isMain = true;
              holder->SetActive(false);
-         }, one},
-        {"second moved under first", [&] {
+         },
+         one},
+        {"second moved under first",
+         [&] {
              holder->SetActive(true);
              second->SetParent(first);
              first->SetSiblingIndex(1);
-         }, one},
+         },
+         one},
         {"first destroyed with second", [&] { Object::DestroyImmediate(first); }, nullptr},
     };
     for (const Step& step : steps) {

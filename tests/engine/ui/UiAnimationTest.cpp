@@ -32,7 +32,8 @@ TEST(UiAnimation, ClipTracksMoveARectangleAndFadeAnImage) {
         "tracks": [{"path": "", "property": "anchoredPosition",
                     "keys": [{"time": 0, "value": [0, 0]}, {"time": 1, "value": [100, -50]}]},
                    {"path": "", "property": "alpha", "keys": [{"time": 0, "value": 1}, {"time": 1, "value": 0}]}]}]
-    })", "hand.controller.json");
+    })",
+                                                   "hand.controller.json");
     ASSERT_NE(controller, nullptr);
     hand->AddComponent<Animator>()->SetController(controller);
 

@@ -189,8 +189,8 @@ TEST_F(BoardFixture, DeveloperButtonsChangeGoldAndStages) {
     const auto last = static_cast<int32_t>(DataManager::GetInstance().GetStageData().size());
     ASSERT_GE(last, 10);
     const Case cases[] = {
-        {7, "backwardTenBtn", 1},   {25, "backwardTenBtn", 15}, {1, "backwardOneBtn", 1},
-        {4, "forewardOneBtn", 5},   {4, "forewardTenBtn", 14},  {last - 5, "forewardTenBtn", last},
+        {7, "backwardTenBtn", 1},       {25, "backwardTenBtn", 15}, {1, "backwardOneBtn", 1},
+        {4, "forewardOneBtn", 5},       {4, "forewardTenBtn", 14},  {last - 5, "forewardTenBtn", last},
         {last, "forewardOneBtn", last},  // never past the last stage of the table
     };
     for (const Case& c : cases) {

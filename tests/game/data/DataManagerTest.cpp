@@ -195,7 +195,8 @@ TEST_F(DataManagerTest, ThePlaneWaitsOffTheBoard) {
 
 TEST_F(DataManagerTest, ModelCacheLoadsOnceAndRetriesMissingModels) {
     testing_assets::TempFolder folder;
-    auto zip = folder.Zip("models.zip", {{"Assets/AssetsPackage/Models/Role101.json", R"({"name":"Role101"})"}});
+    auto zip =
+        folder.Zip("models.zip", {{"Assets/AssetsPackage/Models/Role101.json", R"({"name":"Role101"})"}});
     ASSERT_TRUE(engine::Assets::MountPackage(zip));
     DataManager& dm = DataManager::GetInstance();
 
@@ -206,7 +207,8 @@ TEST_F(DataManagerTest, ModelCacheLoadsOnceAndRetriesMissingModels) {
     EXPECT_EQ(dm.GetActor("Models/Role101.json")->root().name(), "Role101");
     auto loads = [&](const std::string& path) {
         int n = 0;
-        for (auto& r : log.Records()) n += r.text == "Android GetResources:Assets/AssetsPackage/" + path ? 1 : 0;
+        for (auto& r : log.Records())
+            n += r.text == "Android GetResources:Assets/AssetsPackage/" + path ? 1 : 0;
         return n;
     };
     EXPECT_EQ(loads("Models/Role101.json"), 1) << "a cached model is not loaded again";
@@ -259,7 +261,8 @@ TEST_F(DataManagerTest, AMissingTableIsLoggedAndTheOthersStillLoad) {
     // Only the text table exists in this package.
     auto bytes = engine::Assets::ReadPackage("Assets/AssetsPackage/Bin/Language.bytes");
     ASSERT_FALSE(bytes) << "no package is mounted yet";
-    const std::filesystem::path real = std::filesystem::path(MUSTER_BUILD_DIR) / "package-stage/Assets/AssetsPackage/Bin/Language.bytes";
+    const std::filesystem::path real =
+        std::filesystem::path(MUSTER_BUILD_DIR) / "package-stage/Assets/AssetsPackage/Bin/Language.bytes";
     std::ifstream in(real, std::ios::binary);
     std::string language((std::istreambuf_iterator<char>(in)), {});
     ASSERT_FALSE(language.empty());

@@ -10,12 +10,12 @@
 #include "game/framework/EventCenter.h"
 #include "game/framework/Timer.h"
 #include "game/services/AFManager.h"
-#include "game/services/VelkController.h"
 #include "game/services/AdsEvent.h"
 #include "game/services/SDKID.h"
 #include "game/services/SDKInitSuccessType.h"
 #include "game/services/SDKInitType.h"
 #include "game/services/SDKLocalData.h"
+#include "game/services/VelkController.h"
 #include "host/HostEnvironment.h"
 #include "sdk/attribution/AttributionSdk.h"
 

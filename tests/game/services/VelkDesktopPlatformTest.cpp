@@ -51,9 +51,11 @@ TEST_F(VelkDesktopPlatformTest, TheFirstLaunchIsQueuedBesideTheStoredSettings) {
     ASSERT_TRUE(queue.Open(dir / "analytics.db", sdk::AnalyticsQueue::kDefaultCapacity, true));
     std::vector<std::string> seen;
     for (const sdk::QueuedEvent& e : queue.Tail(10)) seen.push_back(e.event + " " + e.params);
-    EXPECT_EQ(seen, (std::vector<std::string>{
-                        R"($user_property {"_inst_ver":"1.0.4"})", R"($user_property {"_app_version":"1.0.4"})",
-                        R"(app_open {"count":1,"life_first":true,"day_first":true,"_day":0,"user_day":1,"user_24h":1})"}));
+    EXPECT_EQ(
+        seen,
+        (std::vector<std::string>{
+            R"($user_property {"_inst_ver":"1.0.4"})", R"($user_property {"_app_version":"1.0.4"})",
+            R"(app_open {"count":1,"life_first":true,"day_first":true,"_day":0,"user_day":1,"user_24h":1})"}));
     const std::string id = queue.InstallId() + "-3";
     EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "[----打点测试----] onNewEvent app_open {\"count\":1,"));
     EXPECT_TRUE(log.Contains(engine::LogLevel::Info, " id=" + id));

@@ -69,7 +69,8 @@ TEST_F(StartSceneGame, StoredSevenIsGroupBOnTheOneOhOneTablesWithoutAGift) {
 }
 
 TEST_F(StartSceneGame, PreloadsBoardThenEnemiesAndTheBarOnlyClimbs) {
-    // Group "a" plays the 103 tables, whose stage 5 sends 102, 101, 101 and 203 (101 is on the board already).
+    // Group "a" plays the 103 tables, whose stage 5 sends 102, 101, 101 and 203 (101 is on the board
+    // already).
     StorePlayer(0, R"({"currentStage":5,"actorDict":{"1":101,"2":101,"3":201}})");
     engine::LogCapture log;
     Start(1);

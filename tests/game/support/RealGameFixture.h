@@ -72,7 +72,8 @@ class RealGameFixture : public ::testing::Test {
     }
     void OpenSettings() { ASSERT_TRUE(engine::StoredSettings::Open(dataDir / "settings.db")); }
 
-    static constexpr const char* kOfflineConfigUrl = "https://127.0.0.1:9/api/tevan/game/config/v1/{0}/prefix";
+    static constexpr const char* kOfflineConfigUrl =
+        "https://127.0.0.1:9/api/tevan/game/config/v1/{0}/prefix";
 
     std::filesystem::path dataDir;
     std::unique_ptr<harness::GameHarness> harness;

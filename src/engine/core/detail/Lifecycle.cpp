@@ -203,10 +203,10 @@ void Lifecycle::CollectLive(GameObject& object, std::vector<Ref<Component>>& out
 void Lifecycle::CollectOverriding(GameObject& object, std::vector<Ref<Component>>& out, Select select) {
     if (object.removing) return;
     for (auto& component : object.componentList) {
-        const bool skips = select == Select::Updating
-                               ? component->noUpdate || (component->FramePasses() & Component::kUpdatePass) == 0
-                               : component->noLateUpdate ||
-                                     (component->FramePasses() & Component::kLateUpdatePass) == 0;
+        const bool skips =
+            select == Select::Updating
+                ? component->noUpdate || (component->FramePasses() & Component::kUpdatePass) == 0
+                : component->noLateUpdate || (component->FramePasses() & Component::kLateUpdatePass) == 0;
         if (!skips && !component->removing) out.emplace_back(component.get());
     }
     for (auto& child : object.childList) CollectOverriding(*child, out, select);

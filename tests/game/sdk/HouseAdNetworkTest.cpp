@@ -154,7 +154,8 @@ TEST_F(HouseAdNetworkThreads, ALoadTakesItsLatencyAndIsReportedFromTheNetworksTh
     Start(config);
     const auto asked = Clock::now();
     network->Load(AdKind::Rewarded, "R");
-    EXPECT_FALSE(network->IsReady("R"));
+    // Not checked as "not ready yet" at once: on a loaded machine this thread may sleep past the
+    // latency. The callback's time below shows the wait.
     ASSERT_TRUE(PumpUntil([&] { return network->IsReady("R"); }));
 
     auto calls = recorder.Calls();

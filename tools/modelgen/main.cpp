@@ -3,6 +3,10 @@
 // (Scenes/Scenery1..3.json) into a package folder, built from the engine's primitive shapes.
 // Run by the build; not a general model editor.
 //
+// Sections: json helpers (Color, Vec, Mesh), the fighters (gear, melee and ranged bodies, the arrow,
+// the life bar canvas, Fighter), the shared animation controller, "---- scenery ----" (themes, trees,
+// rocks, banners, the fence, Scenery), writing the files and main.
+//
 // usage: modelgen OUTDIR
 #include <cmath>
 #include <cstdio>

@@ -1,6 +1,15 @@
 // Tween records live in a pool of stable slots; handles carry (slot, generation). The update walks
 // a snapshot count of the active list, so tweens made or killed from callbacks are safe: new ones
 // wait in `pending` until the next update, killed ones are freed after the walk.
+//
+// Sections:
+//   1. the record store     pooled records, lookup by handle, acquire and free (State, Acquire, FreeDying)
+//   2. reading and writing  the animated channels of a target (Read, Write, Capture)
+//   3. stepping             time, loops, completion (ApplyAt, Step, Finish, CompleteNow)
+//   4. handle               TweenHandle's setters and Kill                      ("---- handle ----")
+//   5. sequence             Insert / Append / Join / callbacks                  ("---- sequence ----")
+//   6. factories            Tweens::DelayedCall, Move, Scale, custom getters    ("---- factories ----")
+//   7. control              KillAll, the frame update, the test reset           ("---- control ----")
 #include "engine/anim/Tween.h"
 
 #include <algorithm>
@@ -97,6 +106,8 @@ struct State {
     bool hooked = false;
 };
 
+// ---- the record store ----
+
 State& S() {
     static State state;
     return state;
@@ -177,6 +188,8 @@ void SetTargetOf(Record& r, Object* target) {
     }
 }
 
+// ---- reading and writing a target's channels ----
+
 Vector4 Read(Record& r) {
     if (r.channel == Channel::Custom) return r.get ? r.get() : Vector4(0.0f);
     GameObject* object = r.targetObject.Get();
@@ -252,6 +265,8 @@ void Capture(Record& r) {
         }
     }
 }
+
+// ---- stepping ----
 
 float LoopDuration(const Record& r) {
     return r.kind == Kind::Call ? 0.0f : r.duration;

@@ -1,6 +1,8 @@
 // StoredSettings: the in-memory map, the pending-change set and the SQLite
 // connection behind Save(). Sections: file helpers, the connection (schema
-// check, load, commit), the public operations, the data directory.
+// check, load, commit, the integrity check and moving a damaged file aside),
+// the store (the map, unreadable values kept, reconnecting after an in-memory
+// start), the public operations, the data directory.
 #include "engine/storage/StoredSettings.h"
 
 #include <fcntl.h>

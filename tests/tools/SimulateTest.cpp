@@ -110,6 +110,25 @@ TEST_F(Simulate, EveryOpeningStageOfBothVariantsIsWonWithinTheBounds) {
     }
 }
 
+// The whole curve for the player who never watches a video: a table edit that makes any stage of
+// either variant need more than three attempts fails here. The last stage counts as won although the
+// record stays on it.
+TEST_F(Simulate, EveryStageOfBothVariantsIsWonByTheGreedyPlayerWithinThreeAttempts) {
+    const fs::path csv = folder / "whole.csv";
+    const Result r = RunMuster(
+        "simulate --tables 101,103 --profile greedy --stages 1-100 --jobs 2 --quiet "
+        "--max-attempts 4 --csv '" +
+        csv.string() + "'");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::vector<Row> rows = ReadCsv(csv);
+    ASSERT_EQ(rows.size(), 200u) << r.output;
+    for (const Row& row : rows) {
+        const std::string where = row.at("tables") + " stage " + row.at("stage");
+        EXPECT_EQ(row.at("won"), "1") << where;
+        EXPECT_LE(std::stoi(row.at("attempts")), 3) << where;
+    }
+}
+
 TEST_F(Simulate, TheSameSeedGivesTheSameNumbersAndThePlayersDataIsNeverTouched) {
     const fs::path data = folder / "player";
     std::string first;

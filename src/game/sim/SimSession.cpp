@@ -344,8 +344,8 @@ class Driver {
         const double start = Now() - profile.TapSeconds();
         if (!WaitFor([] { return !Dm().gameStart; }, kBattleLimit)) return false;
         result.battleSeconds = Now() - start;
-        // Read at once: after the last stage the board steps the record back when the result page closes.
-        lastWon = Ud().currentStage != stage;
+        // Read at once: a win moves the record on, except on the table's last stage, which it keeps.
+        lastWon = Ud().currentStage != stage || BattleEngine::GetInstance().lastStageWon;
         ++result.attempts;
         if (!WaitFor([] { return Page<GameOverPage>("GameOverPage") != nullptr; }, 10.0)) return false;
         Frames(1);

@@ -142,6 +142,29 @@ class ShowInfoPage : public UIPage {
     void SeeLongSuperAdOver();
     void reduceSuperAdTime(bool isReduce);
     void RefreshAddButton();
+    // What the recruit buttons are decided from.
+    struct RecruitState {
+        double gold = 0.0;
+        double shortCost = 0.0;
+        double longCost = 0.0;
+        bool superOfferCooling = false;  // the super offer's cool-down is still running
+        std::string superOfferKind;      // "short", "long" or "" (none yet)
+    };
+    // Which recruit buttons show, and the super offer after the decision.
+    struct RecruitButtons {
+        bool shortGold = false;
+        bool shortAd = false;
+        bool shortSuperAd = false;
+        bool longGold = false;
+        bool longAd = false;
+        bool longSuperAd = false;
+        std::string superOfferKind;
+        bool offerNew = false;  // the super offer was chosen by this decision
+    };
+    // A kind is bought for gold when its price is below the gold, else by an ad; once the cool-down is
+    // over, an unaffordable kind gets the super offer. `draw` (0: short, 1: long) is called only when
+    // both kinds are unaffordable and a new offer is chosen.
+    static RecruitButtons DecideRecruitButtons(const RecruitState& state, const std::function<int()>& draw);
 
     // ---- drag and merge ----
     void OnFloorPointerDown(int32_t index);
@@ -195,7 +218,7 @@ class ShowInfoPage : public UIPage {
 
   private:
     struct Hook {
-        engine::ui::Button* button = nullptr;
+        engine::Ref<engine::ui::Button> button;
         int id = 0;
     };
     // Adds `handler` to the button's clicks and remembers it so that it can be detached.

@@ -20,7 +20,9 @@ LogState& State() {
     return state;
 }
 
-const char* LevelName(LogLevel level) {
+}  // namespace
+
+const char* LogLevelName(LogLevel level) {
     switch (level) {
         case LogLevel::Info:
             return "info";
@@ -32,13 +34,11 @@ const char* LevelName(LogLevel level) {
     return "?";
 }
 
-}  // namespace
-
 void Log::Write(LogLevel level, std::string_view text) {
     LogState& s = State();
     std::lock_guard lock(s.mutex);
     if (s.consoleEnabled && s.consoleMuted == 0 && level >= s.consoleLevel) {
-        std::fprintf(stderr, "[%s] %.*s\n", LevelName(level), static_cast<int>(text.size()), text.data());
+        std::fprintf(stderr, "[%s] %.*s\n", LogLevelName(level), static_cast<int>(text.size()), text.data());
     }
     if (s.subscribers.empty()) return;
     LogRecord record{level, std::string(text)};

@@ -12,6 +12,8 @@
 namespace engine {
 
 enum class LogLevel { Info = 0, Warning = 1, Error = 2 };
+// "info", "warning" or "error": the word the console and the log file print.
+const char* LogLevelName(LogLevel level);
 
 struct LogRecord {
     LogLevel level = LogLevel::Info;

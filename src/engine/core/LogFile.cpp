@@ -28,18 +28,6 @@ FileState& State() {
     return state;
 }
 
-const char* LevelName(LogLevel level) {
-    switch (level) {
-        case LogLevel::Info:
-            return "info";
-        case LogLevel::Warning:
-            return "warning";
-        case LogLevel::Error:
-            return "error";
-    }
-    return "?";
-}
-
 fs::path Rotated(const FileState& s, int index) {
     return s.path.string() + "." + std::to_string(index);
 }
@@ -85,7 +73,7 @@ void WriteRecord(const LogRecord& record) {
     FileState& s = State();
     std::lock_guard lock(s.mutex);
     if (!s.file) return;
-    const std::string line = TimeStamp() + " [" + LevelName(record.level) + "] " + record.text + "\n";
+    const std::string line = TimeStamp() + " [" + LogLevelName(record.level) + "] " + record.text + "\n";
     if (s.bytes > 0 && s.bytes + line.size() > s.options.maxBytes) {
         std::fclose(s.file);
         s.file = nullptr;

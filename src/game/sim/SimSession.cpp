@@ -396,7 +396,7 @@ class Driver {
 
 }  // namespace
 
-bool SimSession::Run(const SimRunSpec& spec, const SimProfile& profile, const StageSink& onStage,
+bool SimSession::Run(const SimRunPlan& plan, const SimProfile& profile, const StageSink& onStage,
                      std::string& error) {
     TempFolder folder;
     if (folder.path.empty()) {
@@ -404,13 +404,13 @@ bool SimSession::Run(const SimRunSpec& spec, const SimProfile& profile, const St
         return false;
     }
     engine::Log::SetConsoleEnabled(false);  // the game's own lines would drown the table
-    std::mt19937_64 offers(spec.seed ^ 0x5eedULL);
+    std::mt19937_64 offers(plan.seed ^ 0x5eedULL);
     ShowInfoPage::drawSuperOfferKind = [&offers] { return static_cast<int>(offers() & 1ULL); };
     // The A/B draw decides the tables: 5 is group "b" (the 101 tables), 0 is group "a" (103).
-    StartScene::drawABVersion = [tables = spec.tables] { return tables == "101" ? 5 : 0; };
+    StartScene::drawABVersion = [tables = plan.tables] { return tables == "101" ? 5 : 0; };
     GameConfig::processRunMode = RunMode::Debug;  // no advertisement network: videos are granted at once
     GameConfig::processRunModeSet = true;
-    if (!spec.packageFile.empty()) ResourcesManager::SetPackageFile(spec.packageFile);
+    if (!plan.packageFile.empty()) ResourcesManager::SetPackageFile(plan.packageFile);
 
     engine::AppOptions options;
     options.headless = true;
@@ -424,7 +424,7 @@ bool SimSession::Run(const SimRunSpec& spec, const SimProfile& profile, const St
     host::HostEnvironment::SetScreenSize(options.width, options.height);
     StartGame();
 
-    Driver driver(app, profile, spec.seed);
+    Driver driver(app, profile, plan.seed);
     double stageClock = driver.Now();  // a new player's first stage includes the loading page
     bool ok = driver.WaitFor([] { return Driver::Board() != nullptr; }, 20.0);
     if (!ok) error = "the main page never opened";
@@ -439,7 +439,7 @@ bool SimSession::Run(const SimRunSpec& spec, const SimProfile& profile, const St
         ShowInfoPage* board = Driver::Board();
         UserData& ud = DataManager::GetInstance().ud;
         const int32_t stage = ud.currentStage;
-        if (stage > spec.lastStage) break;
+        if (stage > plan.lastStage) break;
         if (DataManager::GetInstance().GetStageByID(stage) == nullptr) break;  // the tables end here
         SimStageResult result;
         result.stage = stage;
@@ -469,7 +469,7 @@ bool SimSession::Run(const SimRunSpec& spec, const SimProfile& profile, const St
                 result.won = true;
                 break;
             }
-            if (result.attempts >= spec.maxAttempts) break;
+            if (result.attempts >= plan.maxAttempts) break;
         }
         if (!ok) break;
         board = Driver::Board();
@@ -482,7 +482,7 @@ bool SimSession::Run(const SimRunSpec& spec, const SimProfile& profile, const St
         result.bought = driver.bought;
         result.playSeconds = driver.Now() - stageClock + driver.extraSeconds;
         stageClock = driver.Now();
-        if (stage >= spec.firstStage) onStage(result);
+        if (stage >= plan.firstStage) onStage(result);
         if (!result.won) break;               // the curve breaks here: later stages are out of reach
         if (ud.currentStage == stage) break;  // the last stage of the tables was won
         ++stagesThisSession;

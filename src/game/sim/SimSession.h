@@ -30,7 +30,7 @@ struct SimStageResult {
     int32_t topLong = 0;
 };
 
-struct SimRunSpec {
+struct SimRunPlan {
     std::string tables = "103";  // "103" (groups a, c, d) or "101" (group b)
     int32_t firstStage = 1;      // stages before it are played but not reported
     int32_t lastStage = 100;
@@ -44,8 +44,8 @@ class SimSession {
     // `onStage` hears every reported stage as soon as it is settled.
     using StageSink = std::function<void(const SimStageResult&)>;
 
-    // Plays spec.firstStage..spec.lastStage (from stage 1) with `profile`. False with `error` set when the
+    // Plays plan.firstStage..plan.lastStage (from stage 1) with `profile`. False with `error` set when the
     // game could not start or got stuck; the stages settled before that have been reported.
-    static bool Run(const SimRunSpec& spec, const SimProfile& profile, const StageSink& onStage,
+    static bool Run(const SimRunPlan& plan, const SimProfile& profile, const StageSink& onStage,
                     std::string& error);
 };

@@ -79,16 +79,16 @@ void WriteAll(int fd, const std::string& text) {
 // The child's side: play the run, write a line per stage, "E why" on failure, "D" at the end.
 [[noreturn]] void ChildMain(const Run& run, const SimulateOptions& options, int fd) {
     std::unique_ptr<SimProfile> profile = MakeSimProfile(run.profile);
-    SimRunSpec spec;
-    spec.tables = run.tables;
-    spec.firstStage = options.firstStage;
-    spec.lastStage = options.lastStage;
-    spec.seed = run.seed;
-    spec.maxAttempts = options.maxAttempts;
-    if (options.package) spec.packageFile = *options.package;
+    SimRunPlan plan;
+    plan.tables = run.tables;
+    plan.firstStage = options.firstStage;
+    plan.lastStage = options.lastStage;
+    plan.seed = run.seed;
+    plan.maxAttempts = options.maxAttempts;
+    if (options.package) plan.packageFile = *options.package;
     std::string error;
     const bool ok = SimSession::Run(
-        spec, *profile, [fd](const SimStageResult& r) { WriteAll(fd, Encode(r)); }, error);
+        plan, *profile, [fd](const SimStageResult& r) { WriteAll(fd, Encode(r)); }, error);
     WriteAll(fd, ok ? std::string("D\n") : "E " + error + "\n");
     ::close(fd);
     std::_Exit(ok ? 0 : 1);

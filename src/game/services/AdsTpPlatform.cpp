@@ -59,14 +59,20 @@ void AdsTpPlatform::UploadAdsValue() {
     });
 }
 
-void AdsTpPlatform::RegisterRewardAdEvent() {
-    AdCallbacks c;
+AdsTpPlatform::Poster AdsTpPlatform::MainThreadPoster() {
+    // The network calls back on its own thread; the work runs on the main thread, and only while the adapter
+    // is still alive.
     std::weak_ptr<AdsTpPlatform> self = weak_from_this();
-    auto post = [self](std::function<void(AdsTpPlatform&)> work) {
+    return [self](std::function<void(AdsTpPlatform&)> work) {
         engine::MainThreadDispatcher::Get().Post([self, work = std::move(work)] {
             if (auto adapter = self.lock()) work(*adapter);
         });
     };
+}
+
+void AdsTpPlatform::RegisterRewardAdEvent() {
+    AdCallbacks c;
+    auto post = MainThreadPoster();
     c.loaded = [post](const std::string& adunit, const AdDictionary&) {
         post([adunit](AdsTpPlatform&) {
             EventCenter::Broadcast(SDKInitType::InitSuccess, SDKInitSuccessType::RewardInitSuccess);
@@ -116,12 +122,7 @@ void AdsTpPlatform::OnRewardClosed() {
 
 void AdsTpPlatform::RegisterInstertAdEvent() {
     AdCallbacks c;
-    std::weak_ptr<AdsTpPlatform> self = weak_from_this();
-    auto post = [self](std::function<void(AdsTpPlatform&)> work) {
-        engine::MainThreadDispatcher::Get().Post([self, work = std::move(work)] {
-            if (auto adapter = self.lock()) work(*adapter);
-        });
-    };
+    auto post = MainThreadPoster();
     c.loaded = [post](const std::string& adunit, const AdDictionary&) {
         post([adunit](AdsTpPlatform&) {
             EventCenter::Broadcast(SDKInitType::InitSuccess, SDKInitSuccessType::InsertInitSuccess);
@@ -163,12 +164,7 @@ void AdsTpPlatform::OnInsertClosed() {
 
 void AdsTpPlatform::RegisterBannerEvent() {
     AdCallbacks c;
-    std::weak_ptr<AdsTpPlatform> self = weak_from_this();
-    auto post = [self](std::function<void(AdsTpPlatform&)> work) {
-        engine::MainThreadDispatcher::Get().Post([self, work = std::move(work)] {
-            if (auto adapter = self.lock()) work(*adapter);
-        });
-    };
+    auto post = MainThreadPoster();
     c.loaded = [post](const std::string& adunit, const AdDictionary&) {
         post([adunit](AdsTpPlatform& adapter) { adapter.OnBannerLoaded(adunit); });
     };

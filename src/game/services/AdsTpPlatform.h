@@ -6,6 +6,7 @@
 // and the network's order (reward before close) is kept.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -44,6 +45,8 @@ class AdsTpPlatform : public AdsPlatformBase, public std::enable_shared_from_thi
 
   private:
     void UploadAdsValue();
+    using Poster = std::function<void(std::function<void(AdsTpPlatform&)>)>;
+    Poster MainThreadPoster();
     void RegisterRewardAdEvent();
     void RegisterInstertAdEvent();
     void RegisterBannerEvent();

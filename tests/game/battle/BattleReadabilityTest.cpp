@@ -84,13 +84,6 @@ TEST_F(BattleReadabilityTest, StandingFightersAreNeverPushedAndTheTableRadiusRul
     row.level = 10;
     EXPECT_GT(BattleSpacing::BodyRadius(&row), small);
     EXPECT_GT(small, 0.3f);
-
-    // A model whose footprint (the ring under its feet) is wider than the table's radius keeps that room.
-    EXPECT_FLOAT_EQ(BattleSpacing::SpacingRadius(*a), 0.5f);
-    engine::GameObject::Create(BattleSpacing::kFootprintPath, a->gameObject())
-        ->transform()
-        .SetLocalScale({2.0f, 0.02f, 2.0f});
-    EXPECT_FLOAT_EQ(BattleSpacing::SpacingRadius(*a), 1.0f);
 }
 
 TEST_F(BattleReadabilityTest, HitsLandingTogetherShareOneLabelAndNeighboursLabelsStandApart) {

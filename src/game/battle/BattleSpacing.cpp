@@ -10,6 +10,10 @@
 
 namespace {
 
+// How far inside the shorter attack range two foes may still be pushed apart: a walker that has just
+// come in reach stays in reach.
+constexpr float kReachMargin = 0.05f;
+
 struct Body {
     Role* role;
     bool enemy;
@@ -64,7 +68,8 @@ void BattleSpacing::Separate(const std::vector<engine::Ref<Role>>& mine,
             float dz = b.z - a.z;
             // Friends keep their bodies apart; foes only as far as still lets either strike the other.
             float reach = a.radius + b.radius;
-            if (a.enemy != b.enemy) reach = std::min(reach, 0.9f * std::min(a.strikeReach, b.strikeReach));
+            if (a.enemy != b.enemy)
+                reach = std::min(reach, std::min(a.strikeReach, b.strikeReach) - kReachMargin);
             const float distanceSquared = dx * dx + dz * dz;
             if (distanceSquared >= reach * reach) continue;
             float distance = std::sqrt(distanceSquared);

@@ -17,8 +17,8 @@ class BattleSpacing {
     // outer ring under its feet); when a table gives none, about what the models measure at that level.
     static float BodyRadius(const RoleData* data);
 
-    // One frame of separation: friends keep their bodies apart; foes keep apart only up to nine tenths
-    // of the shorter attack range, so every blow the fight wants can still land.
+    // One frame of separation: friends keep their bodies apart; foes too, but never beyond a little less
+    // than the shorter attack range, so every blow the fight wants can still land.
     static void Separate(const std::vector<engine::Ref<Role>>& mine,
                          const std::vector<engine::Ref<Role>>& enemies, float deltaTime);
 };

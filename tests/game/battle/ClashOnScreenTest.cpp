@@ -62,7 +62,7 @@ class ClashOnScreenTest : public RealGameFixture {
         UserData& ud = dm.ud;
         ud.currentStage = kStage;
         ud.actorDict = {{11, 110}, {12, 108}, {13, 106}, {14, 104}, {15, 102}, {6, 109}, {7, 107}, {8, 105},
-                        {9, 103},  {10, 101}, {1, 210},  {2, 207},  {3, 205},  {4, 203},  {5, 201}};
+                        {9, 103},  {10, 101}, {1, 210},  {2, 207},  {3, 205},  {4, 203}, {5, 201}};
         ud.stageIndex = 2;  // played before: no first-time guidance over the play button
         dm.SaveUserData();
         page->IntScene();
@@ -157,6 +157,6 @@ TEST_F(ClashOnScreenTest, NoTwoFootprintsCoverEachOtherThroughoutACrowdedBattle)
     RecordProperty("worst_overlap_pixels", std::to_string(worst));
     EXPECT_GE(moments, 8);
     EXPECT_GE(clashes, 3) << "the melee lines never met: nothing was checked";
-    EXPECT_LE(worst, kMarginPixels) << worstWhere << "; pairs over the margin: friends " << offenders["friends"]
-                                    << ", foes " << offenders["foes"];
+    EXPECT_LE(worst, kMarginPixels) << worstWhere << "; pairs over the margin: friends "
+                                    << offenders["friends"] << ", foes " << offenders["foes"];
 }

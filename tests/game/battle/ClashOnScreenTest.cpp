@@ -160,3 +160,68 @@ TEST_F(ClashOnScreenTest, NoTwoFootprintsCoverEachOtherThroughoutACrowdedBattle)
     EXPECT_LE(worst, kMarginPixels) << worstWhere << "; pairs over the margin: friends "
                                     << offenders["friends"] << ", foes " << offenders["foes"];
 }
+
+// Through the same battle: every living fighter's face (its head's centre) shows on screen, not hidden
+// (by more than the margin) behind the body and head of a fighter nearer the camera. The rings apart and the
+// swordsmen's reach are what keep a face above the one in front: two lines in a clash stand that far apart in
+// depth.
+TEST_F(ClashOnScreenTest, EveryFaceShowsAboveTheFightersInFrontOfIt) {
+    ASSERT_NO_FATAL_FAILURE(PlayFifteenAgainstFifteen());
+    DataManager& dm = DataManager::GetInstance();
+    harness->Seconds(1.0);
+    const engine::Camera* camera = engine::Camera::main();
+    ASSERT_NE(camera, nullptr);
+    struct Figure {
+        const Role* role;
+        engine::Vector3 face;            // the head's centre on screen, z its depth
+        float left, right, bottom, top;  // the body and head as one upright box on screen
+    };
+    int moments = 0;
+    int hidden = 0;
+    std::string first;
+    for (int frame = 0; frame < static_cast<int>(30.0f / kFrame) && dm.gameStart; ++frame) {
+        harness->Frames(1);
+        if (frame % 15 != 0) continue;
+        ++moments;
+        std::vector<Figure> figures;
+        for (const auto* side : {&dm.mySelfActors, &dm.enemyActors}) {
+            for (const auto& ref : *side) {
+                const Role* role = ref.Get();
+                if (role == nullptr || role->life <= 0.0) continue;
+                const engine::GameObject* head = role->gameObject()->FindByPath("model/head");
+                const engine::GameObject* body = role->gameObject()->FindByPath("model/body");
+                if (head == nullptr || body == nullptr) continue;
+                const engine::Vector3 centre = head->transform().position();
+                const float headRadius = 0.5f * head->transform().lossyScale().y;
+                const float halfWidth = 0.5f * body->transform().lossyScale().x;
+                const engine::Vector3 ground = role->gameObject()->transform().position();
+                const engine::Vector3 face = camera->WorldToScreenPoint(centre);
+                const engine::Vector3 foot = camera->WorldToScreenPoint(ground);
+                const engine::Vector3 crown =
+                    camera->WorldToScreenPoint(centre + engine::Vector3(0, headRadius, 0));
+                const engine::Vector3 side =
+                    camera->WorldToScreenPoint(ground + engine::Vector3(halfWidth, 0, 0));
+                const float half = std::fabs(side.x - foot.x);
+                figures.push_back({role, face, foot.x - half, foot.x + half, foot.y, crown.y});
+            }
+        }
+        for (const Figure& back : figures) {
+            for (const Figure& front : figures) {
+                if (&back == &front || front.face.z >= back.face.z) continue;
+                const bool inside = back.face.x > front.left && back.face.x < front.right &&
+                                    back.face.y > front.bottom && back.face.y < front.top - kMarginPixels;
+                if (!inside) continue;
+                ++hidden;
+                if (first.empty()) {
+                    std::ostringstream where;
+                    where << Name(*back.role) << " behind " << Name(*front.role) << " at "
+                          << 1.0f + frame * kFrame << " s (" << front.top - back.face.y
+                          << " px under the top)";
+                    first = where.str();
+                }
+            }
+        }
+    }
+    EXPECT_GE(moments, 8);
+    EXPECT_EQ(hidden, 0) << first;
+}

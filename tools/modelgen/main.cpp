@@ -132,9 +132,10 @@ json MeleeModel(int level) {
                          Vec(15, 0, 0), Vec(0.07f, bladeLength, 0.03f)));
     // Round shield on the left arm, facing forward.
     const Rgb shieldColor = Mix({0.5f, 0.34f, 0.2f}, MetalColor(level), Ramp(level));
-    // Broad: the shield and the shoulder plates give the melee line its wide silhouette.
-    json shield = Part("shield", "cylinder", shieldColor, Vec(-0.4f, 0.55f, 0.2f), Vec(90, 0, 0),
-                       Vec(0.58f, 0.04f, 0.58f));
+    // The shield and the shoulder plates give the melee line its broad silhouette; the shield sits close
+    // enough to the body that the figure stays about as wide as its footprint.
+    json shield = Part("shield", "cylinder", shieldColor, Vec(-0.32f, 0.55f, 0.26f), Vec(90, 0, 0),
+                       Vec(0.42f, 0.04f, 0.42f));
     AddChild(shield, Part("boss", "sphere", kGold, Vec(0, 1.0f, 0), Vec(0, 0, 0), Vec(0.3f, 0.6f, 0.3f)));
     AddChild(model, std::move(shield));
     for (float side : {-1.0f, 1.0f}) {
@@ -294,12 +295,19 @@ json LifeCanvas(float height) {
     return canvas;
 }
 
+// The outer ring's width for a model of size 1: the figure's footprint on the ground. The fighter tables
+// give half of it times the level's size as `radius`, the room the battle keeps between two bodies, so
+// the ring and the figure above it (shield and sword within about that width) stay clear of a neighbour.
+constexpr float kFootprint = 0.95f;
+
 json Fighter(int id) {
     const bool ranged = id >= 200;
     const int level = id % 100;
-    // Big enough to read on the portrait board (cells are 3 units apart): a level-1 figure stands about
-    // 1.4 units across its arms, a level-10 one about 2.2, so a line's top fighter nearly fills its cell.
-    const float size = 1.55f + 0.1f * static_cast<float>(level - 1);
+    // Big enough to read on the portrait board (cells are 3 units apart), small enough that a clash of
+    // both lines stays a row of figures: a level-1 figure stands about 1.3 units across from shield to
+    // sword, a level-10 one about 2, and its footprint (kFootprint times the size) is two thirds of a cell
+    // at most.
+    const float size = 1.3f + 0.08f * static_cast<float>(level - 1);
     json root = {{"name", "Role" + std::to_string(id)}};
     root["components"] = json::array({{{"type", "Animator"}, {"controller", kControllerPath}}});
     json model = ranged ? RangedModel(level) : MeleeModel(level);
@@ -307,11 +315,11 @@ json Fighter(int id) {
     AddChild(root, std::move(model));
     // A flat ring in the level's colour under the feet: the level reads from above at a glance.
     AddChild(root, Part("levelRing", "cylinder", LevelColor(level), Vec(0, 0.01f, 0), Vec(0, 0, 0),
-                        Vec(0.95f * size, 0.02f, 0.95f * size)));
+                        Vec(0.78f * size, 0.02f, 0.78f * size)));
     // A wider, flatter disc below it shows as a band round the level ring: the side's colour, which the
     // game sets (red for the enemy).
     AddChild(root, Part("teamRing", "cylinder", kTeamBlue, Vec(0, 0.005f, 0), Vec(0, 0, 0),
-                        Vec(1.15f * size, 0.01f, 1.15f * size)));
+                        Vec(kFootprint * size, 0.01f, kFootprint * size)));
     AddChild(root, Node("beatPos", Vec(0, 0.6f * size, 0)));
     AddChild(root, LifeCanvas(1.55f * size + (level >= 8 ? 0.15f : 0.0f)));
     if (ranged) AddChild(root, Bullet(level));
@@ -371,8 +379,8 @@ json Controller() {
               {Track("rotation", {Key(0, Vec(0, 0, 0)), Key(0.12f, Vec(0, 0, -14)), Key(0.45f, Vec(0, 0, 96)),
                                   Key(0.6f, Vec(0, 0, 80)), Key(0.8f, Vec(0, 0, 90))}),
                Track("position",
-                     {Key(0, Vec(0, 0, 0)), Key(0.12f, Vec(0, 0.08f, 0)), Key(0.45f, Vec(-0.1f, 0.5f, 0)),
-                      Key(0.6f, Vec(-0.12f, 0.72f, 0)), Key(0.8f, Vec(-0.15f, 0.62f, 0))})})}});
+                     {Key(0, Vec(0, 0, 0)), Key(0.12f, Vec(0, 0.07f, 0)), Key(0.45f, Vec(-0.1f, 0.42f, 0)),
+                      Key(0.6f, Vec(-0.12f, 0.6f, 0)), Key(0.8f, Vec(-0.15f, 0.52f, 0))})})}});
     states.push_back(
         {{"name", "win"},
          {"loop", true},

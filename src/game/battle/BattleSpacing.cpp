@@ -10,6 +10,10 @@
 
 namespace {
 
+// How far inside the shorter attack range two foes may still be pushed apart: a walker that has just
+// come in reach stays in reach.
+constexpr float kReachMargin = 0.05f;
+
 struct Body {
     Role* role;
     bool enemy;
@@ -34,17 +38,8 @@ bool WaitingBehind(const Role& role) {
 float BattleSpacing::BodyRadius(const RoleData* data) {
     if (data == nullptr) return 0.5f;
     if (data->radius > 0.0f) return data->radius;
-    // The models grow by a fifteenth per level from about 0.7 across the shoulders.
-    return 0.45f + 0.03f * static_cast<float>(std::clamp(data->level, 1, 10) - 1);
-}
-
-float BattleSpacing::SpacingRadius(const Role& role) {
-    float radius = BodyRadius(role.roleData);
-    if (engine::GameObject* footprint = role.gameObject()->FindChild(kFootprintPath)) {
-        const engine::Vector3 scale = footprint->transform().localScale();
-        radius = std::max(radius, 0.5f * std::max(scale.x, scale.z));
-    }
-    return radius;
+    // The footprints grow from about 1.25 across at level 1 by 0.08 a level.
+    return 0.62f + 0.04f * static_cast<float>(std::clamp(data->level, 1, 10) - 1);
 }
 
 void BattleSpacing::Separate(const std::vector<engine::Ref<Role>>& mine,
@@ -59,7 +54,7 @@ void BattleSpacing::Separate(const std::vector<engine::Ref<Role>>& mine,
             if (role == nullptr || role->life <= 0.0 || role->roleData == nullptr) continue;
             const engine::Vector3 p = role->gameObject()->transform().localPosition();
             const bool walking = role->CurrentState() == RoleStateMove::GetInstance() || WaitingBehind(*role);
-            bodies.push_back({role, role->isEnemy, p.x, p.z, SpacingRadius(*role), walking,
+            bodies.push_back({role, role->isEnemy, p.x, p.z, BodyRadius(role->roleData), walking,
                               std::max(role->roleData->speed, 0.5f) * deltaTime,
                               role->roleData->attackDistance});
         }
@@ -73,7 +68,8 @@ void BattleSpacing::Separate(const std::vector<engine::Ref<Role>>& mine,
             float dz = b.z - a.z;
             // Friends keep their bodies apart; foes only as far as still lets either strike the other.
             float reach = a.radius + b.radius;
-            if (a.enemy != b.enemy) reach = std::min(reach, 0.9f * std::min(a.strikeReach, b.strikeReach));
+            if (a.enemy != b.enemy)
+                reach = std::min(reach, std::min(a.strikeReach, b.strikeReach) - kReachMargin);
             const float distanceSquared = dx * dx + dz * dz;
             if (distanceSquared >= reach * reach) continue;
             float distance = std::sqrt(distanceSquared);
@@ -100,8 +96,9 @@ void BattleSpacing::Separate(const std::vector<engine::Ref<Role>>& mine,
         if (!body.walking) continue;
         float length = std::sqrt(body.pushX * body.pushX + body.pushZ * body.pushZ);
         if (length < 1e-6f) continue;
-        // Light: half the overlap per frame at most, and never quicker than walking.
-        const float step = std::min(0.5f * length, body.maxStep);
+        // Light: never quicker than walking. The whole overlap at once, so that a walker stopping next to
+        // a friend who stands (and is never pushed) stops clear of it.
+        const float step = std::min(length, body.maxStep);
         engine::Transform& t = body.role->gameObject()->transform();
         engine::Vector3 p = t.localPosition();
         p.x += body.pushX / length * step;

@@ -13,16 +13,12 @@ class RoleData;
 
 class BattleSpacing {
   public:
-    // The table's body radius; when the table gives none, about what the models measure.
+    // The room a fighter keeps: the table's body radius, which is the footprint its model draws (the
+    // outer ring under its feet); when a table gives none, about what the models measure at that level.
     static float BodyRadius(const RoleData* data);
-    // The room a fighter keeps from its friends: the table's radius, but at least the footprint its
-    // model draws (the ring under its feet), so figures that grow with the level stay apart.
-    static float SpacingRadius(const Role& role);
-    // The model part whose width is the footprint.
-    static constexpr const char* kFootprintPath = "levelRing";
 
-    // One frame of separation: friends keep their bodies apart; foes keep apart only up to nine tenths
-    // of the shorter attack range, so every blow the fight wants can still land.
+    // One frame of separation: friends keep their bodies apart; foes too, but never beyond a little less
+    // than the shorter attack range, so every blow the fight wants can still land.
     static void Separate(const std::vector<engine::Ref<Role>>& mine,
                          const std::vector<engine::Ref<Role>>& enemies, float deltaTime);
 };

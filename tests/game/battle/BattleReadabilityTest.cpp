@@ -84,13 +84,35 @@ TEST_F(BattleReadabilityTest, StandingFightersAreNeverPushedAndTheTableRadiusRul
     row.level = 10;
     EXPECT_GT(BattleSpacing::BodyRadius(&row), small);
     EXPECT_GT(small, 0.3f);
+}
 
-    // A model whose footprint (the ring under its feet) is wider than the table's radius keeps that room.
-    EXPECT_FLOAT_EQ(BattleSpacing::SpacingRadius(*a), 0.5f);
-    engine::GameObject::Create(BattleSpacing::kFootprintPath, a->gameObject())
-        ->transform()
-        .SetLocalScale({2.0f, 0.02f, 2.0f});
-    EXPECT_FLOAT_EQ(BattleSpacing::SpacingRadius(*a), 1.0f);
+// A walker pressed into a foe's body is pushed clear of it as long as it stays in reach: broad bodies
+// whose radii nearly fill the attack range (as the big models have) stand apart, not in each other.
+TEST_F(BattleReadabilityTest, AWalkerIsPushedClearOfAFoesBodyButNotOutOfReach) {
+    RoleData broad = Row(102, 1, 100.0, 20.0);
+    broad.radius = 0.8f;
+    broad.attackDistance = 1.7f;  // two bodies need 1.6 of it
+    struct Case {
+        float start;  // how far the walker begins from the foe, along z
+        float least, most;
+    };
+    for (const Case& c : {Case{1.2f, 1.6f, 1.7f}, Case{0.0f, 1.6f, 1.7f}}) {
+        SCOPED_TRACE(c.start);
+        TearDown();
+        SetUp();
+        DataManager& dm = DataManager::GetInstance();
+        dm.GetRoleData()[102] = broad;
+        Role* walker = Fighter(102, false, 0.0f, 0.0f);
+        Role* foe = Fighter(102, true, 0.0f, c.start);
+        StartBattle();
+        walker->ChangeState(RoleStateMove::GetInstance());
+        foe->ChangeState(RoleStateAttack::GetInstance());
+        for (int i = 0; i < 120; ++i) BattleSpacing::Separate(dm.mySelfActors, dm.enemyActors, 1.0f / 60.0f);
+        EXPECT_GE(Distance(walker, foe), c.least - 1e-3f);
+        EXPECT_LE(Distance(walker, foe), c.most);
+        EXPECT_FLOAT_EQ(foe->gameObject()->transform().localPosition().z, c.start)
+            << "the one standing holds";
+    }
 }
 
 TEST_F(BattleReadabilityTest, HitsLandingTogetherShareOneLabelAndNeighboursLabelsStandApart) {

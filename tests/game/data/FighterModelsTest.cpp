@@ -198,6 +198,38 @@ TEST_F(FighterModelsTest, HigherLevelsAreLargerAndWearTheirGear) {
     }
 }
 
+// The table's body radius is the footprint the model draws (the outer ring under its feet, and the figure
+// above it no wider), and a swordsman's reach clears its own body and the biggest one it may face: two
+// bodies the battle keeps apart by their radii, or standing in reach of each other, never cover each other.
+TEST_F(FighterModelsTest, TheTableRadiusIsTheDrawnFootprintAndTheMeleeReachClearsTwoBodies) {
+    for (const char* table : {"RoleData101.bytes", "RoleData103.bytes"}) {
+        const auto rows = Rows(table);
+        ASSERT_FALSE(rows.empty()) << table;
+        float biggest = 0.0f;
+        for (const RoleData& row : rows) biggest = std::max(biggest, row.radius);
+        for (const RoleData& row : rows) {
+            SCOPED_TRACE(std::string(table) + " fighter " + std::to_string(row.ID));
+            auto prefab =
+                engine::Assets::LoadFromPackage<engine::Prefab>("Assets/AssetsPackage/" + row.model);
+            ASSERT_TRUE(prefab);
+            GameObject* ring = prefab->root().FindChild("teamRing");
+            ASSERT_NE(ring, nullptr);
+            const float drawn = 0.5f * ring->transform().localScale().x;  // the unit cylinder's radius is 0.5
+            EXPECT_NEAR(row.radius, drawn, 0.01f);
+            // The figure (its parts' centres) stands within its footprint.
+            GameObject* model = prefab->root().FindByPath("model");
+            ASSERT_NE(model, nullptr);
+            for (int i = 0; i < model->childCount(); ++i) {
+                const engine::Vector3 p = model->GetChild(i)->transform().position();
+                EXPECT_LE(std::hypot(p.x, p.z), row.radius) << model->GetChild(i)->name();
+            }
+            if (row.type == 1) {
+                EXPECT_GE(row.attackDistance, row.radius + biggest + 0.05f);
+            }
+        }
+    }
+}
+
 TEST_F(FighterModelsTest, TheSharedControllerHasTheTriggersStatesAndAttackEvents) {
     LogCapture log;
     auto controller = engine::AnimatorController::Load(kControllerPath);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -32,7 +33,8 @@ BinaryRun Muster(const fs::path& dataDir, const std::string& arguments) {
 }
 
 TEST(CrashTestCommand, LeavesAReportThatTheNextStartReportsOnceAndClears) {
-    const fs::path dataDir = fs::temp_directory_path() / "muster-crash-command";
+    const fs::path dataDir =
+        fs::temp_directory_path() / ("muster-crash-command-" + std::to_string(::getpid()));
     fs::remove_all(dataDir);
     fs::create_directories(dataDir);
     // Offline on purpose: the start-up must not look for the maker's configuration server.

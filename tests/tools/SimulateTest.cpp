@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -67,7 +69,8 @@ std::vector<Row> ReadCsv(const fs::path& file) {
 struct Simulate : ::testing::Test {
     void SetUp() override {
         folder = fs::temp_directory_path() /
-                 ("muster-simulate-" +
+                 // The process id keeps runs from other checkouts on the same machine apart.
+                 ("muster-simulate-" + std::to_string(::getpid()) + "-" +
                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder);
         fs::create_directories(folder);

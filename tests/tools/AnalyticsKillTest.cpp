@@ -48,8 +48,11 @@ TEST(AnalyticsKill, EveryQueuedEventReachesTheCollectorOnceThroughAHundredKills)
     ASSERT_TRUE(SetSetting(data, "NET_CA_FILE", "string", cert->cert.string()));
 
     // A frame is a second of play, so "app_run" comes every 20 frames and the game queues events fast.
-    const std::vector<std::string> game = {
-        MUSTER_BINARY_PATH, "--headless", "--data-dir", data.string(), "--dt", "1", "--frames", "100000000"};
+    // In the debug run mode in every build: the test reads the queue's info lines on the console, which a
+    // release run keeps to the log file.
+    const std::vector<std::string> game = {MUSTER_BINARY_PATH, "--headless",  "--run-mode", "debug",
+                                           "--data-dir",       data.string(), "--dt",       "1",
+                                           "--frames",         "100000000"};
     std::mt19937 random(20261224u);
     std::uniform_int_distribution<int> lifetimeMs(0, 800);
     constexpr int kKills = 105;
@@ -74,8 +77,8 @@ TEST(AnalyticsKill, EveryQueuedEventReachesTheCollectorOnceThroughAHundredKills)
     }
 
     // One last, calm run drains the queue: paced at a frame a second, it queues little of its own.
-    const std::vector<std::string> calm = {MUSTER_BINARY_PATH, "--headless", "--data-dir",
-                                           data.string(),      "--dt",       "1"};
+    const std::vector<std::string> calm = {MUSTER_BINARY_PATH, "--headless",  "--run-mode", "debug",
+                                           "--data-dir",       data.string(), "--dt",       "1"};
     if (!collector.Running()) {
         ASSERT_TRUE(collector.Start(dir, store, &*cert, port));
     }

@@ -1,6 +1,7 @@
-// The built-in page templates and scenes as the game reads them: each one loads without a logged
-// complaint (every component type known, every field of its type, every included part found), every
-// Animator in them has a controller to play, and every shared part is used and is itself well formed.
+// The built-in page templates and scenes (and the showcase scene the build writes) as the game reads
+// them: each one loads without a logged complaint (every component type known, every field of its
+// type, every included part found), every Animator in them has a controller to play, and every shared
+// part is used and is itself well formed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -75,7 +76,8 @@ void CollectAnimators(const GameObject& object, const std::string& path, std::ve
 // Every "$include" path written in a file.
 void CollectIncludes(const nlohmann::json& value, std::set<std::string>& found) {
     if (value.is_object()) {
-        if (auto it = value.find("$include"); it != value.end() && it->is_string()) found.insert(it->get<std::string>());
+        if (auto it = value.find("$include"); it != value.end() && it->is_string())
+            found.insert(it->get<std::string>());
         for (const auto& item : value) CollectIncludes(item, found);
     } else if (value.is_array()) {
         for (const auto& item : value) CollectIncludes(item, found);
@@ -97,13 +99,18 @@ class BuiltinTemplatesTest : public ::testing::Test {
 };
 
 TEST_F(BuiltinTemplatesTest, EveryTemplateAndSceneLoadsQuietlyWithAControllerForEveryAnimator) {
-    std::vector<std::string> files = JsonFilesUnder("Prefab");
-    for (const std::string& scene : JsonFilesUnder("Scenes")) files.push_back(scene);
-    ASSERT_GE(files.size(), 18u) << "the page templates and scenes were not found in " << BuiltinFolder();
-    for (const std::string& file : files) {
+    std::vector<fs::path> files;
+    for (const std::string& file : JsonFilesUnder("Prefab")) files.push_back(BuiltinFolder() / file);
+    for (const std::string& file : JsonFilesUnder("Scenes")) files.push_back(BuiltinFolder() / file);
+    ASSERT_GE(files.size(), 17u) << "the page templates and scenes were not found in " << BuiltinFolder();
+    // The one scene the build writes (tools/showcasegen).
+    files.push_back(fs::path(MUSTER_BUILD_DIR) / "builtin" / "Scenes" / "ModelShowcase.json");
+    for (const fs::path& path : files) {
+        const std::string file = path.generic_string();
         SCOPED_TRACE(file);
+        ASSERT_TRUE(fs::is_regular_file(path));
         LogCapture log;
-        auto prefab = engine::Prefab::FromJson(ReadText(BuiltinFolder() / file), file);
+        auto prefab = engine::Prefab::FromJson(ReadText(path), file);
         ASSERT_NE(prefab, nullptr) << Describe(log);
         EXPECT_EQ(log.Count(LogLevel::Warning) + log.Count(LogLevel::Error), 0) << Describe(log);
         std::vector<std::string> missing;

@@ -18,6 +18,7 @@ import struct
 import sys
 
 WIDTH = 110
+FLOAT_MAX = 3.4028234663852886e38
 INDENT = "  "
 
 
@@ -39,7 +40,14 @@ def number_text(x):
     text = repr(x)
     for digits in range(1, 18):
         candidate = "%.*g" % (digits, x)
-        if as_float32(float(candidate)) == target:
+        try:
+            same = as_float32(float(candidate)) == target
+        except OverflowError:  # rounded past the largest float
+            same = False
+        # The reader refuses a number beyond the largest float even when it would round to it.
+        if same and abs(x) <= FLOAT_MAX < abs(float(candidate)):
+            same = False
+        if same:
             text = repr(float(candidate))
             break
     if text.endswith(".0"):

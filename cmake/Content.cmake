@@ -167,3 +167,20 @@ add_custom_command(OUTPUT ${_icon_outputs} ${_builtin_icons}
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/indata APPEND DEPENDS ${_icon_outputs})
 add_custom_target(muster_icons DEPENDS ${_builtin_icons})
 add_dependencies(muster_content muster_icons)
+
+# ---- generated model showcase scene -------------------------------------------
+# tools/showcasegen puts the fighters, the arena and the effects the package holds into the layout of
+# the showcase scene (builtin/Scenes/ModelShowcase.json), so it shows the models as they are built now.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(_showcase ${CMAKE_BINARY_DIR}/builtin/Scenes/ModelShowcase.json)
+add_custom_command(OUTPUT ${_showcase}
+  COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/tools/showcasegen/showcasegen.py
+          ${CMAKE_CURRENT_SOURCE_DIR}/tools/showcasegen/ModelShowcase.layout.json ${MUSTER_PACKAGE_ROOT} ${_showcase}
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tools/showcasegen/showcasegen.py
+          ${CMAKE_CURRENT_SOURCE_DIR}/tools/showcasegen/ModelShowcase.layout.json
+          ${CMAKE_CURRENT_SOURCE_DIR}/tools/templatefmt/templatefmt.py
+          ${_model_outputs} ${_copied}
+  COMMENT "showcasegen: writing the model showcase scene"
+  VERBATIM)
+add_custom_target(muster_showcase DEPENDS ${_showcase})
+add_dependencies(muster_content muster_showcase)

@@ -1,7 +1,10 @@
 #include "engine/core/Prefab.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 
+#include "engine/assets/Assets.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Log.h"
 
@@ -17,9 +20,27 @@ constexpr std::array<std::string_view, 6> kNodeMembers = {"name",      "active",
 // recursive builder.
 constexpr int kMaxNodeDepth = 64;
 
+// Longer chains are loops in disguise or mistakes; a real template needs one or two steps.
+constexpr size_t kMaxIncludeDepth = 16;
+
 bool IsKnownMember(std::string_view key) {
     for (auto member : kNodeMembers)
         if (member == key) return true;
+    return false;
+}
+
+// {"$include": "path"}: the object is only a reference to a part in a file of its own.
+const json* IncludePath(const json& value) {
+    if (!value.is_object() || value.size() != 1) return nullptr;
+    auto it = value.find("$include");
+    return it == value.end() ? nullptr : &*it;
+}
+
+bool HasInclude(const json& value) {
+    if (IncludePath(value)) return true;
+    if (value.is_object() || value.is_array())
+        for (const json& item : value)
+            if (HasInclude(item)) return true;
     return false;
 }
 
@@ -86,8 +107,19 @@ class PrefabBuilder {
                 Fail(nodePath, "\"children\" must be an array");
                 return nullptr;
             }
-            for (const json& childNode : *children) {
-                auto child = BuildNode(childNode, nodePath, depth + 1);
+            for (const json& written : *children) {
+                if (!written.is_object() || !written.contains("$include")) {
+                    auto child = BuildNode(written, nodePath, depth + 1);
+                    if (!child) return nullptr;
+                    object->AdoptChild(std::move(child), false);
+                    continue;
+                }
+                size_t parts = nodeChain.size();
+                std::optional<json> childNode = ResolveNodeInclude(written, nodePath);
+                std::unique_ptr<GameObject> child;
+                if (childNode) child = BuildNode(*childNode, nodePath, depth + 1);
+                nodeChain.resize(parts);
+                if (!childNode) continue;  // logged; only that part is missing
                 if (!child) return nullptr;
                 object->AdoptChild(std::move(child), false);
             }
@@ -132,7 +164,18 @@ class PrefabBuilder {
         }
     }
 
-    void ReadComponent(const json& entry, GameObject& object, PrefabReadContext& context) {
+    void ReadComponent(const json& written, GameObject& object, PrefabReadContext& context) {
+        // Most components include nothing; only those that do are copied to put the parts in.
+        json resolved;
+        if (HasInclude(written)) {
+            resolved = written;
+            std::vector<std::string> chain;
+            if (!ResolveIncludes(resolved, chain, context)) {
+                context.Error("a component whose included file could not be read was skipped");
+                return;
+            }
+        }
+        const json& entry = resolved.is_null() ? written : resolved;
         if (!entry.is_object()) {
             context.Error("a component must be a JSON object; skipped");
             return;
@@ -146,8 +189,116 @@ class PrefabBuilder {
         if (component) object.AddComponent(std::move(component));
     }
 
+    // Replaces every {"$include": path} inside `value` by the parsed file at that built-in path (whose own
+    // includes are resolved too). A member or element whose file is missing, malformed or part of a loop
+    // is dropped with an error line; false when `value` itself is such a reference.
+    bool ResolveIncludes(json& value, std::vector<std::string>& chain, PrefabReadContext& context) {
+        if (const json* path = IncludePath(value)) {
+            std::optional<json> part = LoadInclude(*path, chain, context);
+            if (!part) return false;
+            value = std::move(*part);
+            return true;
+        }
+        if (value.is_object()) {
+            for (auto it = value.begin(); it != value.end();) {
+                if (ResolveIncludes(it.value(), chain, context)) {
+                    ++it;
+                } else {
+                    it = value.erase(it);
+                }
+            }
+        } else if (value.is_array()) {
+            for (size_t i = 0; i < value.size();) {
+                if (ResolveIncludes(value[i], chain, context)) {
+                    ++i;
+                } else {
+                    value.erase(i);
+                }
+            }
+        }
+        return true;
+    }
+
+    // The parsed file a "$include" names, or nullopt with `problem` set (missing, malformed, a loop
+    // through `chain`, too deep).
+    static std::optional<json> ReadPart(const json& pathValue, const std::vector<std::string>& chain,
+                                        std::string& problem) {
+        if (!pathValue.is_string() || pathValue.get<std::string>().empty()) {
+            problem = "\"$include\" must name a file";
+            return std::nullopt;
+        }
+        const std::string path = pathValue.get<std::string>();
+        if (std::find(chain.begin(), chain.end(), path) != chain.end()) {
+            std::string loop;
+            for (const std::string& step : chain) loop += step + " -> ";
+            problem = "included file '" + path + "' includes itself (" + loop + path + ")";
+            return std::nullopt;
+        }
+        if (chain.size() >= kMaxIncludeDepth) {
+            problem = "included file '" + path + "' is more than " + std::to_string(kMaxIncludeDepth) +
+                      " includes deep";
+            return std::nullopt;
+        }
+        auto bytes = Assets::ReadBuiltin(path);
+        if (!bytes) {
+            problem = "included file '" + path + "' not found";
+            return std::nullopt;
+        }
+        try {
+            return json::parse(bytes->begin(), bytes->end());
+        } catch (const json::exception& e) {
+            problem = "included file '" + path + "' is malformed JSON: " + e.what();
+            return std::nullopt;
+        }
+    }
+
+    // A child written as {"$include": path, ...}: the node in that file, with the members written beside
+    // "$include" in place of the file's own (a name, a position). The file may itself be such a node.
+    // Pushes the files it went through onto nodeChain, so a part that contains itself is caught below.
+    std::optional<json> ResolveNodeInclude(const json& written, const std::string& parentPath,
+                                           std::string where = "") {
+        auto name = written.find("name");
+        if (where.empty())
+            where = parentPath + "/" +
+                    (name != written.end() && name->is_string() ? name->get<std::string>()
+                                                                : std::string("$include"));
+        std::string problem;
+        std::optional<json> part = ReadPart(written["$include"], nodeChain, problem);
+        if (part && !part->is_object())
+            problem = "included file '" + written["$include"].get<std::string>() + "' does not hold a node";
+        if (!problem.empty()) {
+            Fail(where, problem + "; the node is left out");
+            return std::nullopt;
+        }
+        nodeChain.push_back(written["$include"].get<std::string>());
+        if (part->contains("$include")) {
+            part = ResolveNodeInclude(*part, parentPath, where);
+            if (!part) return std::nullopt;
+        }
+        for (auto& [key, value] : written.items())
+            if (key != "$include") (*part)[key] = value;
+        return part;
+    }
+
+    std::optional<json> LoadInclude(const json& pathValue, std::vector<std::string>& chain,
+                                    PrefabReadContext& context) {
+        std::string problem;
+        std::optional<json> part = ReadPart(pathValue, chain, problem);
+        if (!part) {
+            context.Error(problem + "; dropped");
+            return std::nullopt;
+        }
+        const std::string path = pathValue.get<std::string>();
+        chain.push_back(path);
+        bool whole = ResolveIncludes(*part, chain, context);
+        chain.pop_back();
+        if (!whole) return std::nullopt;
+        return part;
+    }
+
     const std::string& source;
     std::vector<std::function<void(GameObject&)>> deferred;
+    std::vector<std::string> nodeChain;  // the node parts being built, outermost first
 };
 
 }  // namespace

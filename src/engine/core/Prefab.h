@@ -11,6 +11,12 @@
 // Names are kept as written (a trailing '@' included). Extra node members
 // registered with ComponentRegistry::RegisterNodeMember are read after the
 // transform and before the components; any other member logs a warning.
+// Parts written once, in built-in files of their own: inside a component (or as the whole component)
+// an object {"$include": "Dir/File.json"} stands for the contents of that file (an animator
+// controller many buttons share); a child node {"$include": "Parts/Coin.json", "name": "c2", ...} is
+// the node in that file with the members written beside "$include" in place of its own. A missing,
+// malformed or looping include logs an error naming the template, the node and the file: a field is
+// then left out, a whole component or child node skipped; the rest of the template loads.
 // An unknown component type logs an error naming the type and the node path
 // and is skipped; malformed JSON or a node without a name logs an error and
 // yields nullptr. Safe to build on a worker thread.

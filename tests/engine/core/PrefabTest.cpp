@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "CoreTestSupport.h"
+#include "engine/assets/Assets.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefab.h"
@@ -252,3 +256,177 @@ TEST_F(Prefabs, ATemplateNestedBeyondSixtyFourLevelsIsRefusedWithoutOverflowingT
         EXPECT_TRUE(deep.Contains(LogLevel::Error, "nested deeper than 64 levels"));
     }
 }
+
+namespace {
+
+// Parts in files of their own under a built-in root of the test's own.
+class PrefabIncludes : public Prefabs {
+  protected:
+    void SetUp() override {
+        Prefabs::SetUp();
+        previousRoot = Assets::BuiltinRoot();
+        folder = std::filesystem::temp_directory_path() /
+                 ("prefab-includes-" +
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(folder);
+        Assets::SetBuiltinRoot(folder);
+    }
+    void TearDown() override {
+        Assets::SetBuiltinRoot(previousRoot);
+        std::filesystem::remove_all(folder);
+        Prefabs::TearDown();
+    }
+    void Write(const std::string& path, const std::string& text) {
+        std::filesystem::create_directories((folder / path).parent_path());
+        std::ofstream(folder / path) << text;
+    }
+    std::filesystem::path folder;
+    std::filesystem::path previousRoot;
+};
+
+TEST_F(PrefabIncludes, AnIncludedPartReadsAsIfWrittenInPlace) {
+    Write("Parts/offset.json", "[0, 1, 0]");
+    Write("Parts/walker.json",
+          R"({"type": "Mover", "speed": 2.5, "offset": {"$include": "Parts/offset.json"}})");
+    LogCapture log;
+    auto prefab = Prefab::FromJson(R"({"name": "Root", "components": [
+        {"type": "Mover", "label": "field", "offset": {"$include": "Parts/offset.json"}}],
+        "children": [{"name": "whole", "components": [{"$include": "Parts/walker.json"}]},
+                     {"name": "twice", "components": [{"$include": "Parts/walker.json"}]}]})",
+                                   "Prefab/Root.json");
+    ASSERT_NE(prefab, nullptr);
+    EXPECT_EQ(log.Records().size(), 0u);
+    auto* field = prefab->root().GetComponent<Mover>();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->label, "field");
+    EXPECT_EQ(field->offset, Vector3(0, 1, 0));
+    for (const char* name : {"whole", "twice"}) {
+        SCOPED_TRACE(name);
+        auto* whole = prefab->root().FindChild(name)->GetComponent<Mover>();
+        ASSERT_NE(whole, nullptr) << "a whole component may be a part; its own includes resolve too";
+        EXPECT_EQ(whole->speed, 2.5f);
+        EXPECT_EQ(whole->offset, Vector3(0, 1, 0));
+    }
+}
+
+TEST_F(PrefabIncludes, ABrokenIncludeIsNamedAndDropsOnlyWhatItStoodFor) {
+    Write("Parts/broken.json", R"({"speed": )");
+    Write("Parts/self.json", R"({"type": "Mover", "offset": {"$include": "Parts/self.json"}})");
+    Write("Parts/a.json", R"({"type": "Mover", "offset": {"$include": "Parts/b.json"}})");
+    Write("Parts/b.json", R"({"$include": "Parts/a.json"})");
+    struct Case {
+        const char* component;
+        const char* logged;
+        bool componentKept;  // a field that was a broken include is left out, the rest is read
+    };
+    const Case cases[] = {
+        {R"({"type": "Mover", "speed": 3, "offset": {"$include": "Parts/missing.json"}})",
+         "included file 'Parts/missing.json' not found; dropped", true},
+        {R"({"type": "Mover", "speed": 3, "offset": {"$include": "Parts/broken.json"}})",
+         "included file 'Parts/broken.json' is malformed JSON", true},
+        {R"({"type": "Mover", "speed": 3, "offset": {"$include": 7}})", "\"$include\" must name a file",
+         true},
+        {R"({"$include": "Parts/self.json"})",
+         "included file 'Parts/self.json' includes itself (Parts/self.json -> Parts/self.json)", true},
+        {R"({"$include": "Parts/a.json"})",
+         "included file 'Parts/a.json' includes itself (Parts/a.json -> Parts/b.json -> Parts/a.json)", true},
+        {R"({"$include": "Parts/missing.json"})",
+         "a component whose included file could not be read was skipped", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.component);
+        LogCapture log;
+        auto prefab = Prefab::FromJson(
+            std::string(R"({"name": "Root", "children": [{"name": "child", "components": [)") + c.component +
+                R"(, {"type": "Recorder"}]}]})",
+            "Prefab/Root.json");
+        ASSERT_NE(prefab, nullptr) << "the rest of the template still loads";
+        EXPECT_TRUE(log.Contains(LogLevel::Error, "Prefab 'Prefab/Root.json' at 'Root/child': ")) << c.logged;
+        EXPECT_TRUE(log.Contains(LogLevel::Error, c.logged));
+        const GameObject* child = prefab->root().FindChild("child");
+        EXPECT_NE(child->GetComponent<Recorder>(), nullptr);
+        auto* mover = child->GetComponent<Mover>();
+        EXPECT_EQ(mover != nullptr, c.componentKept);
+        if (mover) {
+            EXPECT_EQ(mover->offset, Vector3(0)) << "the broken field keeps its default";
+        }
+    }
+}
+
+TEST_F(PrefabIncludes, AChildNodePartIsThatNodeWithTheMembersWrittenBesideTheIncludeInPlace) {
+    Write("Parts/coin.json", R"({"name": "coin", "transform": {"position": [0, 1, 0]},
+        "components": [{"type": "Mover", "label": "spin"}], "children": [{"name": "face"}]})");
+    Write("Parts/bigCoin.json", R"({"$include": "Parts/coin.json", "transform": {"scale": [2, 2, 2]}})");
+    Write("Parts/purse.json",
+          R"({"name": "purse", "children": [{"$include": "Parts/coin.json", "name": "inside"}]})");
+    LogCapture log;
+    auto prefab = Prefab::FromJson(R"({"name": "Root", "children": [
+        {"$include": "Parts/coin.json"},
+        {"$include": "Parts/coin.json", "name": "c2", "active": false, "transform": {"position": [5, 0, 0]}},
+        {"$include": "Parts/bigCoin.json", "name": "big"},
+        {"$include": "Parts/purse.json"}]})",
+                                   "Prefab/Root.json");
+    ASSERT_NE(prefab, nullptr);
+    EXPECT_EQ(log.Records().size(), 0u);
+    const GameObject& root = prefab->root();
+    ASSERT_EQ(root.childCount(), 4);
+    const GameObject* coin = root.GetChild(0);
+    EXPECT_EQ(coin->name(), "coin");
+    EXPECT_EQ(coin->transform().localPosition(), Vector3(0, 1, 0));
+    ASSERT_NE(coin->GetComponent<Mover>(), nullptr);
+    EXPECT_EQ(coin->GetComponent<Mover>()->label, "spin");
+    EXPECT_NE(coin->FindChild("face"), nullptr);
+    const GameObject* c2 = root.GetChild(1);
+    EXPECT_EQ(c2->name(), "c2");
+    EXPECT_FALSE(c2->activeSelf());
+    EXPECT_EQ(c2->transform().localPosition(), Vector3(5, 0, 0))
+        << "a member written beside replaces the part's";
+    EXPECT_NE(c2->GetComponent<Mover>(), nullptr) << "members not written beside come from the part";
+    const GameObject* big = root.GetChild(2);
+    EXPECT_EQ(big->name(), "big");
+    EXPECT_EQ(big->transform().localScale(), Vector3(2, 2, 2)) << "a part may be a variant of another";
+    EXPECT_EQ(big->transform().localPosition(), Vector3(0)) << "a replaced member is replaced whole";
+    EXPECT_NE(root.FindByPath("purse/inside/face"), nullptr) << "a part may hold parts";
+}
+
+TEST_F(PrefabIncludes, ABrokenChildNodePartIsNamedAndOnlyThatNodeIsLeftOut) {
+    Write("Parts/list.json", "[1, 2]");
+    Write("Parts/nest.json",
+          R"({"name": "nest", "children": [{"$include": "Parts/nest.json", "name": "again"}]})");
+    Write("Parts/ping.json", R"({"$include": "Parts/pong.json"})");
+    Write("Parts/pong.json", R"({"$include": "Parts/ping.json"})");
+    struct Case {
+        const char* child;
+        const char* logged;
+        const char* leftOut;  // the path of the node that is missing afterwards
+    };
+    const Case cases[] = {
+        {R"({"$include": "Parts/missing.json", "name": "gone"})",
+         "at 'Root/gone': included file 'Parts/missing.json' not found; the node is left out", "gone"},
+        {R"({"$include": "Parts/list.json", "name": "gone"})",
+         "included file 'Parts/list.json' does not hold a node", "gone"},
+        {R"({"$include": "Parts/nest.json"})",
+         "at 'Root/nest/again': included file 'Parts/nest.json' includes itself (Parts/nest.json -> "
+         "Parts/nest.json)",
+         "nest/again"},
+        {R"({"$include": "Parts/ping.json", "name": "gone"})",
+         "at 'Root/gone': included file 'Parts/ping.json' includes itself (Parts/ping.json -> "
+         "Parts/pong.json -> Parts/ping.json)",
+         "gone"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.child);
+        LogCapture log;
+        auto prefab = Prefab::FromJson(
+            std::string(R"({"name": "Root", "children": [)") + c.child + R"(, {"name": "sibling"}]})",
+            "Prefab/Root.json");
+        ASSERT_NE(prefab, nullptr) << "the rest of the template still loads";
+        EXPECT_TRUE(log.Contains(LogLevel::Error, "Prefab 'Prefab/Root.json' at 'Root/")) << c.logged;
+        EXPECT_TRUE(log.Contains(LogLevel::Error, c.logged));
+        EXPECT_EQ(log.Count(LogLevel::Error), 1);
+        EXPECT_EQ(prefab->root().FindByPath(c.leftOut), nullptr);
+        EXPECT_NE(prefab->root().FindChild("sibling"), nullptr);
+    }
+}
+
+}  // namespace

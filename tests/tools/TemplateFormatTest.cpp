@@ -26,8 +26,8 @@ struct Result {
 };
 
 Result RunFormatter(const std::string& arguments) {
-    const std::string command = "python3 '" + std::string(MUSTER_SOURCE_DIR) + "/tools/templatefmt/templatefmt.py' " +
-                                arguments + " 2>&1";
+    const std::string command = "python3 '" + std::string(MUSTER_SOURCE_DIR) +
+                                "/tools/templatefmt/templatefmt.py' " + arguments + " 2>&1";
     Result result;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return result;
@@ -49,9 +49,9 @@ class TemplateFormat : public ::testing::Test {
   protected:
     void SetUp() override {
         // The process id too: other checkouts on the machine run the same test at the same time.
-        folder = fs::temp_directory_path() /
-                 ("muster-templatefmt-" + std::to_string(getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder =
+            fs::temp_directory_path() / ("muster-templatefmt-" + std::to_string(getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
@@ -79,7 +79,8 @@ TEST_F(TemplateFormat, NumbersAreWrittenShortAndReadBackAsTheSameFloats) {
         {"-0.0", "-0.0"},  // "-0" would read as the integer 0
         {"0.8461538461538461", "0.84615385"},
         {"1e-07", "1e-07"},
-        {"3.4028234663852886e+38", "3.402823466e+38"},  // not above the largest float, which the reader refuses
+        {"3.4028234663852886e+38",
+         "3.402823466e+38"},       // not above the largest float, which the reader refuses
         {"16777217", "16777217"},  // integers stay exact, even beyond a float's precision
         {"-9007199254740993", "-9007199254740993"},
     };
@@ -128,11 +129,13 @@ TEST_F(TemplateFormat, CheckNamesAFileNotInTheFormWithoutTouchingItAndTheFormIsS
     ASSERT_EQ(RunFormatter("'" + file.string() + "'").exitCode, 0);
     EXPECT_EQ(ReadText(file), formatted) << "formatting a formatted file changes nothing";
 
-    EXPECT_NE(formatted.find(R"("rect": {"anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "pivot": [0.5, 0.5],)"),
-              std::string::npos)
+    EXPECT_NE(
+        formatted.find(R"("rect": {"anchorMin": [0.5, 0.5], "anchorMax": [0.5, 0.5], "pivot": [0.5, 0.5],)"),
+        std::string::npos)
         << "a rect on one or two lines\n"
         << formatted;
-    EXPECT_NE(formatted.find("\"MELEE \xc3\xa9\""), std::string::npos) << "text is kept as written, not escaped";
+    EXPECT_NE(formatted.find("\"MELEE \xc3\xa9\""), std::string::npos)
+        << "text is kept as written, not escaped";
     EXPECT_LT(formatted.find("\"name\""), formatted.find("\"rect\"")) << "member order is kept";
     EXPECT_LT(formatted.find("\"rect\""), formatted.find("\"components\""));
     nlohmann::json a = nlohmann::json::parse(messy), b = nlohmann::json::parse(formatted);

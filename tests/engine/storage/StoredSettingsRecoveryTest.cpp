@@ -89,13 +89,17 @@ TEST_F(StoredSettingsRecovery, AFileThatBecomesUsableKeepsItsOwnRecordBeforeMemo
     StoredSettings::ResetForTests();
     fs::rename(db, dir.path / "kept.db");
     fs::create_directories(db);
+    engine::LogCapture log;
     EXPECT_FALSE(StoredSettings::Open(db));
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "as the settings database"));
     StoredSettings::SetString("USER_DATA", "{\"gold\":0}");
     // The record comes back before the next save.
     fs::remove(db);
     fs::rename(dir.path / "kept.db", db);
 
     ASSERT_TRUE(StoredSettings::Save());
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error,
+                             "keeping the file's earlier \"USER_DATA\" under \"USER_DATA_DAMAGED\""));
     auto rows = RawDatabase(db, true).Rows();
     EXPECT_EQ(rows["USER_DATA"], "2 {\"gold\":0}");
     EXPECT_EQ(rows["USER_DATA_DAMAGED"], "2 {\"gold\":900}");

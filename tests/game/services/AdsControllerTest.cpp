@@ -19,6 +19,7 @@
 #include "game/services/AdsController.h"
 #include "game/services/AnalyticsController.h"
 #include "game/services/OnLineConfig.h"
+#include "game/services/SDKID.h"
 #include "game/services/SDKLocalData.h"
 #include "game/services/VelkController.h"
 #include "harness/GameHarness.h"
@@ -76,6 +77,7 @@ class AdsControllerTest : public ::testing::Test {
         GameConfig::processRunMode = RunMode::Release;
         GameConfig::processRunModeSet = true;
         engine::GameObject::Create("GameConfig", *scene)->AddComponent<GameConfig>();
+        SDKID::InitIDs();  // as the SDK start-up step does before the ad layer starts
         AdsController::Init(adapter);
     }
 

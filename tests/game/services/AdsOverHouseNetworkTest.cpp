@@ -5,12 +5,14 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "../support/AdTestSupport.h"
 #include "../support/GameReset.h"
+#include "../support/OfflineConfig.h"
 #include "../support/RecordingAnalytics.h"
 #include "engine/assets/Assets.h"
 #include "engine/core/Dispatcher.h"
@@ -51,9 +53,12 @@ class AdsOverHouseNetwork : public ::testing::Test {
         analytics = std::make_shared<RecordingAnalytics>();
         VelkController::platform = analytics;
         scene = &engine::SceneManager::CreateScene("StartScene");
+        offlineConfig.emplace();
         harness->Seconds(3.0);  // past the request throttle of a fresh launch
     }
     void TearDown() override {
+        if (offlineConfig) offlineConfig->Check();
+        offlineConfig.reset();
         harness.reset();
         game_test::ResetGameSingletons();
         engine::Assets::SetBuiltinRoot({});
@@ -100,6 +105,7 @@ class AdsOverHouseNetwork : public ::testing::Test {
     size_t PolicyEventCount() const { return NamesFrom(0).size(); }
 
     std::unique_ptr<harness::GameHarness> harness;
+    std::optional<game_test::OfflineConfig> offlineConfig;
     std::shared_ptr<RecordingAnalytics> analytics;
     engine::Scene* scene = nullptr;
 };

@@ -77,8 +77,9 @@ bool InstallTestListener(std::string& error) {
     if (const char* text = std::getenv("MUSTER_TEST_SEED"); text != nullptr && *text != '\0') {
         forced = engine::Random::ParseSeed(text);
         if (!forced) {
-            error = std::string("MUSTER_TEST_SEED takes a whole number from 0 to 18446744073709551615, got '") +
-                    text + "'";
+            error =
+                std::string("MUSTER_TEST_SEED takes a whole number from 0 to 18446744073709551615, got '") +
+                text + "'";
             return false;
         }
     }

@@ -3,6 +3,7 @@
 // stages runs in bench/simulate_bench.cpp.
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -68,7 +69,8 @@ struct Simulate : ::testing::Test {
     void SetUp() override {
         folder = fs::temp_directory_path() /
                  ("muster-simulate-" +
-                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+                  std::to_string(::getpid()));  // other checkouts on the machine run the same case
         fs::remove_all(folder);
         fs::create_directories(folder);
     }

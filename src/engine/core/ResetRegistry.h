@@ -33,6 +33,6 @@ class ResetRegistry {
 
 // One line in a singleton's creating function (GetInstance, State, ...): registers its reset the
 // first time the function runs, costs one check after that.
-#define MUSTER_REGISTER_RESET(name, phase, fn)                                                       \
-    [[maybe_unused]] static const bool musterResetRegistered_ =                                      \
+#define MUSTER_REGISTER_RESET(name, phase, fn)                  \
+    [[maybe_unused]] static const bool musterResetRegistered_ = \
         ::engine::ResetRegistry::Register(name, ::engine::ResetPhase::phase, fn)

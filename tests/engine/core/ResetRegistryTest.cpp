@@ -42,7 +42,8 @@ struct LateProbe {
 
 TEST(ResetRegistry, ASingletonIsResetOnceItWasCreatedAndNeverBefore) {
     Journal().clear();
-    EXPECT_FALSE(engine::ResetRegistry::IsRegistered("test.Probe")) << "nothing registers before its first use";
+    EXPECT_FALSE(engine::ResetRegistry::IsRegistered("test.Probe"))
+        << "nothing registers before its first use";
     Probe::Get().value = 5;
     Probe::Get().value = 6;  // a second use adds no second reset
     engine::ResetRegistry::RunAll();

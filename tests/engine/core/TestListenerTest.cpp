@@ -23,9 +23,9 @@ struct ProbeRun {
 
 // `env` is put before the command (NAME=value ...).
 ProbeRun RunProbe(const std::string& probe, const std::string& env = "") {
-    const std::string command = env + " /proc/" + std::to_string(::getpid()) +
-                                "/exe --gtest_also_run_disabled_tests --gtest_filter=ListenerProbe.DISABLED_" +
-                                probe + " 2>&1";
+    const std::string command =
+        env + " /proc/" + std::to_string(::getpid()) +
+        "/exe --gtest_also_run_disabled_tests --gtest_filter=ListenerProbe.DISABLED_" + probe + " 2>&1";
     ProbeRun run;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) return run;
@@ -69,15 +69,18 @@ TEST(TestListener, FailsATestOnAnErrorLineNoCaptureExpectedAndNamesTheLine) {
 
     ProbeRun captured = RunProbe("CapturedError");
     EXPECT_EQ(captured.exitCode, 0) << captured.output;
-    EXPECT_EQ(captured.output.find("probe: an expected line"), std::string::npos) << "silenced by its capture";
+    EXPECT_EQ(captured.output.find("probe: an expected line"), std::string::npos)
+        << "silenced by its capture";
 
     ProbeRun warning = RunProbe("UncapturedWarning");
     EXPECT_EQ(warning.exitCode, 0) << "a warning does not fail the test\n" << warning.output;
-    EXPECT_NE(warning.output.find("uncaptured warning: probe: a warning"), std::string::npos) << warning.output;
+    EXPECT_NE(warning.output.find("uncaptured warning: probe: a warning"), std::string::npos)
+        << warning.output;
 }
 
 TEST(TestListener, AFailedTestPrintsItsSeedAndTheSeedRepeatsTheRun) {
-    const std::uint64_t own = harness::TestListener::SeedFor("ListenerProbe", "DISABLED_FailsAndShowsItsDraw");
+    const std::uint64_t own =
+        harness::TestListener::SeedFor("ListenerProbe", "DISABLED_FailsAndShowsItsDraw");
     ProbeRun first = RunProbe("FailsAndShowsItsDraw");
     ProbeRun second = RunProbe("FailsAndShowsItsDraw");
     EXPECT_NE(first.output.find("ran with random seed " + std::to_string(own) +

@@ -7,6 +7,7 @@
 #include "../../engine/assets/TestPackage.h"
 #include "../support/GameReset.h"
 #include "../support/RecordingAnalytics.h"
+#include "../support/SceneWithoutPlane.h"
 #include "engine/assets/Assets.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -54,6 +55,8 @@ class ScriptedAdapter : public AdsPlatformBase {
 };
 
 class AdsControllerTest : public ::testing::Test {
+    game_test::SceneWithoutPlane noPlane;  // first, so it outlives everything the test makes
+
   protected:
     void SetUp() override {
         game_test::ResetGameSingletons();

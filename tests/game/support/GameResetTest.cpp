@@ -1,5 +1,7 @@
 #include "GameReset.h"
 
+#include "SceneWithoutPlane.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/core/ResetRegistry.h"
@@ -40,6 +42,7 @@ TEST(GameReset, SingletonsCreatedForTheFirstTimeInATestAreResetWithoutBeingNamed
 }
 
 TEST(GameReset, TheGamesOwnStateAndTestHooksGoBackToTheirDefaults) {
+    game_test::SceneWithoutPlane noPlane;
     DataManager::GetInstance().gameStart = true;
     VelkController::targetDay = 3;
     AdsController::skipAd = false;

@@ -22,7 +22,8 @@ class OfflineConfig {
     // Points the game at the closed port unless the stored settings already name an address (once
     // for each opening of the settings).
     static void PointAtClosedPort() {
-        if (!engine::StoredSettings::HasKey("CONFIG_URL")) engine::StoredSettings::SetString("CONFIG_URL", kUrl);
+        if (!engine::StoredSettings::HasKey("CONFIG_URL"))
+            engine::StoredSettings::SetString("CONFIG_URL", kUrl);
     }
     OfflineConfig() { PointAtClosedPort(); }
 

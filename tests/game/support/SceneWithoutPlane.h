@@ -18,7 +18,8 @@ class SceneWithoutPlane {
     SceneWithoutPlane(const SceneWithoutPlane&) = delete;
     SceneWithoutPlane& operator=(const SceneWithoutPlane&) = delete;
     ~SceneWithoutPlane() {
-        for (const engine::LogRecord& r : log.Records()) EXPECT_EQ(r.level, engine::LogLevel::Warning) << r.text;
+        for (const engine::LogRecord& r : log.Records())
+            EXPECT_EQ(r.level, engine::LogLevel::Warning) << r.text;
     }
 
   private:

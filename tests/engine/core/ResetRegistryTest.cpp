@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -10,6 +12,15 @@ namespace {
 std::vector<std::string>& Journal() {
     static std::vector<std::string> lines;
     return lines;
+}
+
+// The journal's lines among `names`: resets registered by other cases run too when the cases share
+// a process.
+std::vector<std::string> JournalOf(const std::vector<std::string>& names) {
+    std::vector<std::string> kept;
+    for (const std::string& line : Journal())
+        if (std::find(names.begin(), names.end(), line) != names.end()) kept.push_back(line);
+    return kept;
 }
 
 // A singleton as an engine module writes one: its reset is registered the first time it is built.
@@ -48,7 +59,7 @@ TEST(ResetRegistry, ASingletonIsResetOnceItWasCreatedAndNeverBefore) {
     Probe::Get().value = 6;  // a second use adds no second reset
     engine::ResetRegistry::RunAll();
     EXPECT_EQ(Probe::Get().value, 0);
-    EXPECT_EQ(Journal(), std::vector<std::string>{"Probe"});
+    EXPECT_EQ(JournalOf({"Probe"}), std::vector<std::string>{"Probe"});
 }
 
 TEST(ResetRegistry, PhasesRunInOrderAndTheLatestCreatedIsResetFirstWithinAPhase) {
@@ -62,7 +73,10 @@ TEST(ResetRegistry, PhasesRunInOrderAndTheLatestCreatedIsResetFirstWithinAPhase)
     ResetRegistry::Register("test.stop", ResetPhase::StopWork, [] { Journal().push_back("stop"); });
     ResetRegistry::Register("test.gameEarly", ResetPhase::StopWork, [] { Journal().push_back("again"); });
     ResetRegistry::RunAll();
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"stop", "gameLate", "gameEarly", "engine", "assets"}));
+    const std::vector<std::string> expected{"stop", "gameLate", "gameEarly", "engine", "assets"};
+    EXPECT_EQ(JournalOf(expected), expected);
+    EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "again"), 0)
+        << "a known name is registered once";
 }
 
 TEST(ResetRegistry, AResetThatCreatesAnotherSingletonNeitherDeadlocksNorResetsItTwice) {
@@ -72,10 +86,10 @@ TEST(ResetRegistry, AResetThatCreatesAnotherSingletonNeitherDeadlocksNorResetsIt
         LateProbe::Get().value = 9;  // first built here, during the run
     });
     engine::ResetRegistry::RunAll();
-    EXPECT_EQ(Journal(), std::vector<std::string>{"creator"});
+    EXPECT_EQ(JournalOf({"creator", "LateProbe"}), std::vector<std::string>{"creator"});
     EXPECT_TRUE(engine::ResetRegistry::IsRegistered("test.LateProbe"));
     Journal().clear();
     engine::ResetRegistry::RunAll();
     EXPECT_EQ(LateProbe::Get().value, 9) << "the creator sets it again after the probe's own reset";
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"LateProbe", "creator"}));
+    EXPECT_EQ(JournalOf({"creator", "LateProbe"}), (std::vector<std::string>{"LateProbe", "creator"}));
 }

@@ -7,6 +7,7 @@
 
 #include "engine/app/CommandLine.h"
 #include "engine/app/Platform.h"
+#include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/storage/SettingsCommand.h"
 #include "engine/storage/StoredSettings.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const engine::AppOptions& options = parsed.options;
+    if (options.seed) engine::Random::SetSeed(*options.seed);
     if (options.help) {
         std::cout << engine::UsageText();
         return 0;

@@ -15,6 +15,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/LogFile.h"
+#include "engine/core/Random.h"
 #include "engine/core/SceneManager.h"
 #include "engine/storage/DataFolderLock.h"
 #include "game/battle/EffectComponents.h"
@@ -105,6 +106,8 @@ int RunGame(const engine::AppOptions& options, const std::filesystem::path& data
         engine::Log::Info("log file: " + engine::LogFile::Path().string());
     else
         engine::Log::Warning("log file: " + logError + "; logging to the console only");
+    // In the log, so a player's run can be played again with --seed.
+    engine::Log::Info("random seed " + std::to_string(engine::Random::Seed()));
     // Bad content ends the start before the game reads or writes the record.
     if (options.scene) {
         if (!engine::Assets::ReadBuiltin(engine::BuiltinScenePath(*options.scene))) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/core/Log.h"
+#include "engine/core/ResetRegistry.h"
 #include "host/HostEnvironment.h"
 #include "host/NetworkInterfaces.h"
 
@@ -28,6 +29,8 @@ HostActivity& HostActivity::currentActivity() {
     if (!Held()) Held() = std::make_unique<HostActivity>();
     return *Held();
 }
+
+MUSTER_REGISTER_RESET("HostActivity", Game, &HostActivity::ResetForTests);
 
 void HostActivity::ResetForTests() {
     Held().reset();

@@ -1,5 +1,7 @@
 #include "host/HostEnvironment.h"
 
+#include "engine/core/ResetRegistry.h"
+
 #include <utility>
 
 namespace host {
@@ -16,6 +18,7 @@ struct State {
 };
 
 State& Current() {
+    MUSTER_REGISTER_RESET("HostEnvironment", Game, &HostEnvironment::ResetForTests);
     static State state;
     return state;
 }

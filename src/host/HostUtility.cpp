@@ -13,6 +13,7 @@
 
 #include "engine/app/Platform.h"
 #include "engine/core/Log.h"
+#include "engine/core/ResetRegistry.h"
 #include "host/HostEnvironment.h"
 #include "host/NetworkInterfaces.h"
 
@@ -173,6 +174,8 @@ int64_t HostUtility::GetSystemMemorySize() {
 void HostUtility::SetMachineIdFile(const std::filesystem::path& file) {
     MachineIdOverride() = file;
 }
+
+MUSTER_REGISTER_RESET("HostUtility", Game, &HostUtility::ResetForTests);
 
 void HostUtility::ResetForTests() {
     MachineIdOverride().reset();

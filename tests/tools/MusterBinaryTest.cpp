@@ -2,6 +2,7 @@
 // the settings command sharing the game's database.
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -36,7 +37,8 @@ struct MusterBinary : ::testing::Test {
     void SetUp() override {
         folder =
             fs::temp_directory_path() /
-            ("muster-binary-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("muster-binary-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+             "-" + std::to_string(::getpid()));  // other checkouts on the machine run the same case
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
@@ -139,4 +141,27 @@ TEST_F(MusterBinary, TheLogFileGetsEveryLineAndAReleaseConsoleOnlyWarningsAndErr
     ASSERT_EQ(debug.exitCode, 0) << debug.output;
     EXPECT_NE(debug.output.find("[info] muster " MUSTER_VERSION_TEXT ": headless"), std::string::npos)
         << debug.output;
+}
+
+// The A/B group is the first draw of a fresh start: the same --seed draws the same group, another
+// seed another one (1 and 2 are known to differ), and the log names the seed so a run can be repeated.
+TEST_F(MusterBinary, TheSeedRepeatsTheDrawsOfARunAndABadSeedIsRefused) {
+    auto groupWith = [&](const std::string& seed, const std::string& name) {
+        const std::string dataDir = "--data-dir '" + (folder / name).string() + "'";
+        Result game = RunMuster("--headless --frames 30 --seed " + seed + " " + dataDir);
+        EXPECT_EQ(game.exitCode, 0) << game.output;
+        EXPECT_NE(game.output.find("[info] random seed " + seed + "\n"), std::string::npos) << game.output;
+        return RunMuster(dataDir + " settings get ABVERSION_NEW1").output;
+    };
+    const std::string first = groupWith("1", "one");
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(groupWith("1", "again"), first);
+    EXPECT_NE(groupWith("2", "other"), first);
+
+    Result bad = RunMuster("--headless --seed 1e3 " + DataDir());
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_NE(bad.output.find("--seed takes a whole number from 0 to 18446744073709551615, got '1e3'"),
+              std::string::npos)
+        << bad.output;
+    EXPECT_FALSE(fs::exists(folder / "data")) << "nothing was started";
 }

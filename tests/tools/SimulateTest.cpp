@@ -3,6 +3,7 @@
 // stages runs in bench/simulate_bench.cpp.
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -13,8 +14,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -69,9 +68,9 @@ std::vector<Row> ReadCsv(const fs::path& file) {
 struct Simulate : ::testing::Test {
     void SetUp() override {
         folder = fs::temp_directory_path() /
-                 // The process id keeps runs from other checkouts on the same machine apart.
-                 ("muster-simulate-" + std::to_string(::getpid()) + "-" +
-                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                 ("muster-simulate-" +
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+                  std::to_string(::getpid()));  // other checkouts on the machine run the same case
         fs::remove_all(folder);
         fs::create_directories(folder);
     }

@@ -24,6 +24,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Ref.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/Time.h"
 
@@ -109,6 +110,7 @@ struct State {
 // ---- the record store ----
 
 State& S() {
+    MUSTER_REGISTER_RESET("Tweens", StopWork, &Tweens::KillEverything);
     static State state;
     return state;
 }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/core/Random.h"
+
 namespace engine {
 namespace {
 
@@ -105,6 +107,13 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
                 break;
             }
             o.runMode = v;
+        } else if (a == "--seed") {
+            if (!value(v)) break;
+            o.seed = Random::ParseSeed(v);
+            if (!o.seed) {
+                result.error = "--seed takes a whole number from 0 to 18446744073709551615, got '" + v + "'";
+                break;
+            }
         } else if (a == "--script") {
             if (!value(v)) break;
             o.script = v;
@@ -136,6 +145,7 @@ std::string UsageText() {
            "  --size WxH            window size (headless: screen size), default 540x960\n"
            "  --data-dir DIR        where the stored settings live\n"
            "  --utc SECONDS         start the wall clock at this Unix time\n"
+           "  --seed N              seed of every random draw (a whole number); default: from the clock\n"
            "  --package FILE        content package to open (default: indata beside the binary)\n"
            "  --script FILE         play a script of waits, taps, drags, checks and screenshots\n"
            "  --scene NAME          open this built-in scene instead of the game (checks, tools)\n"

@@ -3,6 +3,7 @@
 // are passed through untouched.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ struct AppOptions {
     std::optional<std::string> scene;  // built-in scene to open instead of the game's start
     // "debug" or "release" when given: the game's run mode instead of the build's own.
     std::optional<std::string> runMode;
+    std::optional<std::uint64_t> seed;  // --seed: every random draw of the run repeats
 
     bool development = false;
     bool editor = false;

@@ -14,6 +14,7 @@
 
 #include "engine/assets/Assets.h"
 #include "engine/core/Log.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/storage/StoredSettings.h"
 
@@ -48,6 +49,7 @@ struct State {
 };
 
 State& S() {
+    MUSTER_REGISTER_RESET("Platform", Engine, &Platform::ResetForTests);
     static State state;
     return state;
 }

@@ -16,6 +16,7 @@
 
 #include "engine/core/Dispatcher.h"
 #include "engine/core/Log.h"
+#include "engine/core/ResetRegistry.h"
 
 namespace engine {
 namespace {
@@ -171,6 +172,10 @@ struct AssetsState {
 };
 
 AssetsState& State() {
+    MUSTER_REGISTER_RESET("Assets", Assets, [] {
+        Assets::Shutdown();
+        Assets::UnmountPackage();
+    });
     static AssetsState state;
     return state;
 }

@@ -1,11 +1,13 @@
 #include "engine/audio/AudioSystem.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/ResetRegistry.h"
 
 namespace engine {
 namespace {
 
 std::unique_ptr<AudioDevice>& Current() {
+    MUSTER_REGISTER_RESET("AudioSystem", Engine, &AudioSystem::Close);
     static std::unique_ptr<AudioDevice> device;
     return device;
 }

@@ -4,10 +4,12 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "engine/core/ResetRegistry.h"
 
 namespace engine {
 
 MainThreadDispatcher& MainThreadDispatcher::Get() {
+    MUSTER_REGISTER_RESET("MainThreadDispatcher", StopWork, [] { MainThreadDispatcher::Get().Clear(); });
     static MainThreadDispatcher dispatcher;
     return dispatcher;
 }

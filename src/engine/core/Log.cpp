@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <map>
+#include <utility>
 
 namespace engine {
 namespace {
@@ -11,8 +12,9 @@ struct LogState {
     std::map<int, Log::Subscriber> subscribers;
     int nextId = 1;
     LogLevel consoleLevel = LogLevel::Info;
-    int consoleMuted = 0;  // > 0 while a silencing capture is alive
     bool consoleEnabled = true;
+    std::vector<LogCapture*> captures;  // live ones, oldest first
+    Log::Subscriber uncaptured;
 };
 
 LogState& State() {
@@ -37,11 +39,20 @@ const char* LogLevelName(LogLevel level) {
 void Log::Write(LogLevel level, std::string_view text) {
     LogState& s = State();
     std::lock_guard lock(s.mutex);
-    if (s.consoleEnabled && s.consoleMuted == 0 && level >= s.consoleLevel) {
+    LogRecord record{level, std::string(text)};
+    bool captured = false;
+    bool silenced = false;
+    for (LogCapture* capture : s.captures) {
+        if (!capture->Takes(text)) continue;
+        capture->Add(record);
+        captured = true;
+        silenced = silenced || capture->Silences();
+    }
+    if (s.consoleEnabled && !silenced && level >= s.consoleLevel) {
         std::fprintf(stderr, "[%s] %.*s\n", LogLevelName(level), static_cast<int>(text.size()), text.data());
     }
+    if (!captured && s.uncaptured) s.uncaptured(record);
     if (s.subscribers.empty()) return;
-    LogRecord record{level, std::string(text)};
     // A copy, so a subscriber may unsubscribe itself while being called.
     auto subscribers = s.subscribers;
     for (auto& [id, fn] : subscribers) fn(record);
@@ -67,29 +78,41 @@ void Log::SetConsoleLevel(LogLevel level) {
     s.consoleLevel = level;
 }
 
+void Log::SetUncapturedObserver(Subscriber observer) {
+    LogState& s = State();
+    std::lock_guard lock(s.mutex);
+    s.uncaptured = std::move(observer);
+}
+
 void Log::SetConsoleEnabled(bool enabled) {
     LogState& s = State();
     std::lock_guard lock(s.mutex);
     s.consoleEnabled = enabled;
 }
 
-LogCapture::LogCapture(bool silence) : silenced(silence) {
-    id = Log::Subscribe([this](const LogRecord& r) {
-        std::lock_guard lock(mutex);
-        records.push_back(r);
-    });
-    if (silenced) {
-        std::lock_guard lock(State().mutex);
-        ++State().consoleMuted;
-    }
+LogCapture::LogCapture(bool silence) : LogCapture(std::vector<std::string>{}, silence) {}
+
+LogCapture::LogCapture(std::vector<std::string> onlyLinesWith, bool silence)
+    : fragments(std::move(onlyLinesWith)), silenced(silence) {
+    std::lock_guard lock(State().mutex);
+    State().captures.push_back(this);
 }
 
 LogCapture::~LogCapture() {
-    Log::Unsubscribe(id);
-    if (silenced) {
-        std::lock_guard lock(State().mutex);
-        --State().consoleMuted;
-    }
+    std::lock_guard lock(State().mutex);
+    std::erase(State().captures, this);
+}
+
+bool LogCapture::Takes(std::string_view text) const {
+    if (fragments.empty()) return true;
+    for (const std::string& f : fragments)
+        if (text.find(f) != std::string_view::npos) return true;
+    return false;
+}
+
+void LogCapture::Add(const LogRecord& record) {
+    std::lock_guard lock(mutex);
+    records.push_back(record);
 }
 
 std::vector<LogRecord> LogCapture::Records() const {

@@ -36,13 +36,19 @@ class Log {
     // Lines below this level are not printed to stderr (subscribers still get them).
     static void SetConsoleLevel(LogLevel level);
     static void SetConsoleEnabled(bool enabled);
+
+    // Called for each line written while no LogCapture is alive (the test harness fails a test on
+    // an error nobody expected). One observer; nullptr removes it.
+    static void SetUncapturedObserver(Subscriber observer);
 };
 
 // Collects log lines while alive; tests use it to assert on expected errors
-// and to keep them off the console.
+// and to keep them off the console. A capture of some lines (`onlyLinesWith`)
+// takes only the lines containing one of the fragments; others pass it by.
 class LogCapture {
   public:
     explicit LogCapture(bool silence = true);
+    explicit LogCapture(std::vector<std::string> onlyLinesWith, bool silence = true);
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
@@ -53,10 +59,15 @@ class LogCapture {
     int Count(LogLevel level) const;
     void Clear();
 
+    // Whether this capture takes the line (the log asks, under its lock).
+    bool Takes(std::string_view text) const;
+    bool Silences() const { return silenced; }
+    void Add(const LogRecord& record);
+
   private:
     mutable std::mutex mutex;
     std::vector<LogRecord> records;
-    int id = 0;
+    std::vector<std::string> fragments;  // empty: every line
     bool silenced = false;
 };
 

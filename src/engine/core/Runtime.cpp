@@ -8,6 +8,7 @@
 
 #include "engine/core/Dispatcher.h"
 #include "engine/core/Log.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Task.h"
 #include "engine/core/Time.h"
@@ -36,6 +37,7 @@ struct RuntimeState {
 };
 
 RuntimeState& State() {
+    MUSTER_REGISTER_RESET("Runtime", Engine, &Runtime::ResetForTests);
     static RuntimeState state;
     return state;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Log.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/detail/Lifecycle.h"
 
@@ -31,6 +32,7 @@ struct SceneState {
 };
 
 SceneState& State() {
+    MUSTER_REGISTER_RESET("SceneManager", Engine, &SceneManager::ResetForTests);
     static SceneState state;
     return state;
 }

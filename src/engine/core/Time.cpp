@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "engine/core/ResetRegistry.h"
 
 namespace engine {
 namespace {
@@ -114,6 +115,8 @@ void Time::BeginFrame(float unscaledDelta) {
     c.time += c.deltaTime;
     c.unscaledTime += unscaledDelta;
 }
+
+MUSTER_REGISTER_RESET("Time", Engine, &Time::ResetForTests);
 
 void Time::ResetForTests() {
     auto& c = Clock();

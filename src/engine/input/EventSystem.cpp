@@ -7,6 +7,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Ref.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/input/PointerEvents.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/RenderSystem.h"
@@ -35,6 +36,7 @@ struct EventState {
 };
 
 EventState& S() {
+    MUSTER_REGISTER_RESET("EventSystem", Engine, &EventSystem::ResetForTests);
     static EventState state;
     return state;
 }

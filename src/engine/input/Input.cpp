@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/core/Runtime.h"
 #include "engine/input/EventSystem.h"
 
@@ -42,6 +43,7 @@ struct InputState {
 };
 
 InputState& S() {
+    MUSTER_REGISTER_RESET("Input", Engine, &Input::ResetForTests);
     static InputState state;
     return state;
 }

@@ -16,6 +16,7 @@
 
 #include "engine/core/Dispatcher.h"
 #include "engine/core/Log.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/storage/StoredSettings.h"
 
 namespace engine::net {
@@ -203,6 +204,7 @@ class Worker {
 };
 
 Worker& TheWorker() {
+    MUSTER_REGISTER_RESET("HttpClient", StopWork, &HttpClient::Shutdown);
     static Worker worker;
     return worker;
 }

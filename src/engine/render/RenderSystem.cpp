@@ -1,5 +1,7 @@
 #include "engine/render/RenderSystem.h"
 
+#include "engine/core/ResetRegistry.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -21,6 +23,7 @@ struct State {
 };
 
 State& S() {
+    MUSTER_REGISTER_RESET("RenderSystem", Engine, &RenderSystem::ResetForTests);
     static State state;
     return state;
 }

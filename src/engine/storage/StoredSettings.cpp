@@ -23,6 +23,7 @@
 #include <set>
 
 #include "engine/core/Log.h"
+#include "engine/core/ResetRegistry.h"
 
 namespace engine {
 namespace {
@@ -449,6 +450,7 @@ struct State {
 };
 
 State& GetState() {
+    MUSTER_REGISTER_RESET("StoredSettings", Engine, &StoredSettings::ResetForTests);
     static State state;
     return state;
 }

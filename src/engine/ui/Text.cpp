@@ -9,6 +9,7 @@
 
 #include "engine/assets/Assets.h"
 #include "engine/core/Log.h"
+#include "engine/core/ResetRegistry.h"
 
 namespace engine::ui {
 namespace {
@@ -21,6 +22,7 @@ struct FontState {
 };
 
 FontState& Fonts() {
+    MUSTER_REGISTER_RESET("UiFonts", Engine, &UiFonts::ResetForTests);
     static FontState state;
     return state;
 }

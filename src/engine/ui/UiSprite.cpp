@@ -6,11 +6,13 @@
 
 #include "engine/assets/Assets.h"
 #include "engine/core/Log.h"
+#include "engine/core/ResetRegistry.h"
 
 namespace engine::ui {
 namespace {
 
 std::unordered_map<std::string, std::shared_ptr<const UiSprite>>& Cache() {
+    MUSTER_REGISTER_RESET("UiSprite", Engine, &UiSprite::ClearCacheForTests);
     static std::unordered_map<std::string, std::shared_ptr<const UiSprite>> cache;
     return cache;
 }

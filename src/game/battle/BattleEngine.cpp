@@ -5,6 +5,7 @@
 
 #include "engine/anim/Tween.h"
 #include "engine/core/Log.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/core/Time.h"
 #include "engine/storage/StoredSettings.h"
 #include "game/battle/BattleSpacing.h"
@@ -61,6 +62,7 @@ Role* Nearest(const RoleList& list, Accept accept, Measure measure) {
 }  // namespace
 
 BattleEngine& BattleEngine::GetInstance() {
+    MUSTER_REGISTER_RESET("BattleEngine", Game, &BattleEngine::ResetForTests);
     if (!instance) instance.reset(new BattleEngine());
     return *instance;
 }

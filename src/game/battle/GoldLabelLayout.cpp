@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/Ref.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/core/Time.h"
 #include "engine/ui/Text.h"
 #include "game/battle/Role.h"
@@ -84,6 +85,8 @@ bool GoldLabelLayout::Arrange(Role& role, engine::GameObject& label, double valu
     recent.push_back({&label, &role, value, now, at.x + best, at.z});
     return true;
 }
+
+MUSTER_REGISTER_RESET("GoldLabelLayout", Game, &GoldLabelLayout::ResetForTests);
 
 void GoldLabelLayout::ResetForTests() {
     Recent().clear();

@@ -116,6 +116,7 @@ void ShowInfoPage::Start() {
     ui.RegisterUIMessage("GameOverPage", UIMessageType::PopPage, this);
     ui.RegisterUIMessage("ExtraCashPage", UIMessageType::PopPage, this);
     ui.RegisterUIMessage("OffLinePage", UIMessageType::PopPage, this);
+    popMessagesRegistered = true;
     EventManager& em = EventManager::GetInstance();
     em.AddListener("FloorPointerDown", this, &ShowInfoPage::OnFloorPointerDown);
     em.AddListener("FloorPointerUp", this, &ShowInfoPage::OnFloorPointerUp);
@@ -168,6 +169,7 @@ void ShowInfoPage::OnDestroy() {
     em.RemoveListener("ShowShowInfoPage", this, &ShowInfoPage::PlayShowAnimation);
     em.RemoveListener("ShowChangeScene", this, &ShowInfoPage::ShowChangeScene);
     em.RemoveListener("GetOffLineReward", this, &ShowInfoPage::OffLineRewarded);
+    if (!popMessagesRegistered) return;
     UIManager& ui = UIManager::GetInstance();
     ui.UnRegisterUIMessage("GameOverPage", UIMessageType::PopPage, this);
     ui.UnRegisterUIMessage("ExtraCashPage", UIMessageType::PopPage, this);

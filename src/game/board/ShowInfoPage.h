@@ -108,11 +108,13 @@ class ShowInfoPage : public UIPage {
     engine::GameObject* startAnimation = nullptr;
     engine::SkeletonGraphic* startSkeleton = nullptr;
     bool isOffLineShowed = false;
+    // Set by Start: a board destroyed before its first frame has no page messages to undo.
+    bool popMessagesRegistered = false;
     float checkGap = 20.0f;
     float curCheck = 5.0f;
     bool isDevelopmentBuild = false;
-    // The 0-or-1 draw of the super offer when neither kind is affordable; empty: the random source.
-    // The balance simulator sets it so that a seed gives the same run.
+    // The 0-or-1 draw of the super offer when neither kind is affordable; empty: the process's
+    // seeded random source (its "recruit.superOffer" stream). Tests set it to choose the kind.
     static inline std::function<int()> drawSuperOfferKind;
 
     // ---- placement ----

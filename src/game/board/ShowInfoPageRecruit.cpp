@@ -4,6 +4,8 @@
 #include <random>
 
 #include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/ResetRegistry.h"
 #include "game/board/ShowInfoPageInternal.h"
 #include "game/data/ConstType.h"
 #include "game/data/GlobalData.h"
@@ -13,6 +15,9 @@
 using namespace show_info_page;
 
 namespace {
+
+MUSTER_REGISTER_RESET("ShowInfoPage.drawSuperOfferKind", Game,
+                      [] { ShowInfoPage::drawSuperOfferKind = nullptr; });
 
 constexpr const char* kRecruitSound = "Audio/recruit.wav";
 
@@ -225,7 +230,7 @@ void ShowInfoPage::RefreshAddButton() {
 
     const RecruitButtons shown =
         DecideRecruitButtons({Ud().gold, shortCost, longCost, dm.superAdTimeCold > 0.0f, dm.superAdType}, [] {
-            static std::mt19937 random{std::random_device{}()};
+            static engine::RandomStream random{"recruit.superOffer"};
             return drawSuperOfferKind ? drawSuperOfferKind()
                                       : std::uniform_int_distribution<int>(0, 1)(random);
         });

@@ -1,4 +1,5 @@
 #include "game/data/DataManager.h"
+#include "engine/core/ResetRegistry.h"
 #include "game/framework/StorageNotices.h"
 
 #include <limits>
@@ -16,6 +17,7 @@
 namespace {
 
 std::unique_ptr<DataManager>& Instance() {
+    MUSTER_REGISTER_RESET("DataManager", Game, &DataManager::ResetForTests);
     static std::unique_ptr<DataManager> instance;
     return instance;
 }

@@ -6,9 +6,12 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefab.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/core/SceneManager.h"
 
 namespace {
+
+MUSTER_REGISTER_RESET("GameConfig.processRunMode", Game, [] { GameConfig::processRunModeSet = false; });
 
 // The template created beside the configuration object, named `name` (the template's own name when
 // empty).

@@ -1,4 +1,6 @@
 #include "game/data/StartScene.h"
+#include "engine/core/Random.h"
+#include "engine/core/ResetRegistry.h"
 #include "game/framework/StorageNotices.h"
 
 #include <algorithm>
@@ -31,6 +33,8 @@ using engine::Ref;
 using engine::StoredSettings;
 
 namespace {
+
+MUSTER_REGISTER_RESET("StartScene.drawABVersion", Game, [] { StartScene::drawABVersion = nullptr; });
 
 template <class T>
 void ReadLink(const nlohmann::json& fields, const char* key, engine::PrefabReadContext& context,
@@ -74,7 +78,7 @@ void StartScene::RemapRefs(const engine::CloneMap& map) {
 
 int32_t StartScene::DrawABVersion() {
     if (drawABVersion) return drawABVersion();
-    static std::mt19937 generator{std::random_device{}()};
+    static engine::RandomStream generator{"startscene.abVersion"};
     return std::uniform_int_distribution<int32_t>(0, 19)(generator);
 }
 

@@ -4,12 +4,15 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/ui/Button.h"
 #include "game/data/TipsType.h"
 #include "game/framework/UIManager.h"
 #include "game/pages/TipsPage.h"
 
 namespace {
+
+MUSTER_REGISTER_RESET("BackKey", Game, &BackKey::ResetForTests);
 
 // The pages the player cannot leave by going back: the loading page and the board under everything.
 bool IsBasePage(const std::string& name) {

@@ -11,6 +11,7 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Prefab.h"
 #include "engine/core/PrefabLink.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/core/SceneManager.h"
 #include "engine/ui/RectTransform.h"
 #include "sdk/console/DebugConsole.h"
@@ -90,6 +91,9 @@ void DebugNode::RegisterComponent() {
             c.Read(f, "isCopy", node.isCopy);
         });
 }
+
+MUSTER_REGISTER_RESET("DebugNode.developmentRun", Game,
+                      [] { DebugNode::SetDevelopmentRunForTests(std::nullopt); });
 
 void DebugNode::SetDevelopmentRunForTests(std::optional<bool> development) {
     developmentRunForTests = development;

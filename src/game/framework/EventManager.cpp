@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "engine/core/ResetRegistry.h"
 #include "engine/core/Runtime.h"
 
 namespace {
 
 std::unique_ptr<EventManager>& Instance() {
+    MUSTER_REGISTER_RESET("EventManager", Game, &EventManager::ResetForTests);
     static std::unique_ptr<EventManager> instance;
     return instance;
 }

@@ -1,5 +1,7 @@
 #include "game/framework/ResourcesManager.h"
 
+#include "engine/core/ResetRegistry.h"
+
 #include <system_error>
 #include <utility>
 
@@ -13,6 +15,7 @@ std::filesystem::path& PackageFileOverride() {
 }  // namespace
 
 ResourcesManager& ResourcesManager::GetInstance() {
+    MUSTER_REGISTER_RESET("ResourcesManager", Game, &ResourcesManager::ResetForTests);
     if (!instance) instance.reset(new ResourcesManager());  // the constructor is private
     return *instance;
 }

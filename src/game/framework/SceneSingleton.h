@@ -11,6 +11,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Ref.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/core/SceneManager.h"
 
 template <class T>
@@ -50,6 +51,7 @@ class SceneSingleton : public engine::Component {
 
   private:
     static engine::Ref<T>& Held() {
+        MUSTER_REGISTER_RESET(T::StaticTypeName().data(), Game, &T::ResetInstanceForTests);
         static engine::Ref<T> held;
         return held;
     }

@@ -5,7 +5,10 @@
 
 #include <memory>
 #include <mutex>
+#include <typeinfo>
 #include <utility>
+
+#include "engine/core/ResetRegistry.h"
 
 template <class T>
 class SingleTon {
@@ -31,6 +34,7 @@ class SingleTon {
 
   private:
     static std::unique_ptr<T>& Held() {
+        MUSTER_REGISTER_RESET(typeid(T).name(), Game, [] { SingleTon<T>::SetInstance(nullptr); });
         static std::unique_ptr<T> held;
         return held;
     }

@@ -1,6 +1,7 @@
 #include "game/framework/StorageNotices.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/storage/StoredSettings.h"
 #include "game/data/TipsType.h"
 #include "game/framework/UIManager.h"
@@ -43,6 +44,8 @@ void StorageNotices::OnSaved(bool saved) {
     // During loading the toast would be gone before the board shows: the board's opening says it.
     if (boardOpen) UIManager::GetInstance().ShowToast(kNotSavedText, 4.0f);
 }
+
+MUSTER_REGISTER_RESET("StorageNotices", Game, &StorageNotices::ResetForTests);
 
 void StorageNotices::ResetForTests() {
     boardOpen = false;

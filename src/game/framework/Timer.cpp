@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/core/Runtime.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
@@ -12,6 +13,7 @@ void TimerTask::Reset() {
 }
 
 Timer::State& Timer::S() {
+    MUSTER_REGISTER_RESET("Timer", Game, &Timer::ResetForTests);
     static State state;
     return state;
 }

@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Object.h"
 #include "engine/core/Prefab.h"
+#include "engine/core/ResetRegistry.h"
 #include "game/data/DataManager.h"
 #include "game/framework/FrameworkComponents.h"
 #include "game/framework/Toast.h"
@@ -37,6 +38,7 @@ std::string ActiveSceneName() {
 // ---- instance ---------------------------------------------------------------
 
 UIManager& UIManager::GetInstance() {
+    MUSTER_REGISTER_RESET("UIManager", Game, &UIManager::ResetForTests);
     if (!instance) instance.reset(new UIManager());
     return *instance;
 }

@@ -2,6 +2,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/storage/StoredSettings.h"
 #include "game/framework/UIManager.h"
 #include "game/pages/RatePage.h"
@@ -103,6 +104,8 @@ bool Util::isHaveLocalStoragePermission() {
 void Util::requestStoragePermission() {
     requestPermission(kStoragePermission);
 }
+
+MUSTER_REGISTER_RESET("Util", Game, &Util::ResetForTests);
 
 void Util::ResetForTests() {
     isRewardAdOver = false;

@@ -4,14 +4,18 @@
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/storage/StoredSettings.h"
 #include "game/services/AnalyticsController.h"
 
 namespace {
 
+MUSTER_REGISTER_RESET("ABTestManager.drawPercent", Game, [] { ABTestManager::drawPercent = nullptr; });
+
 int32_t DrawPercent() {
     if (ABTestManager::drawPercent) return ABTestManager::drawPercent();
-    static std::mt19937 generator{std::random_device{}()};
+    static engine::RandomStream generator{"abtest.group"};
     return std::uniform_int_distribution<int32_t>(0, 99)(generator);
 }
 

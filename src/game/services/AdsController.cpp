@@ -4,6 +4,7 @@
 
 #include "engine/core/Dispatcher.h"
 #include "engine/core/Log.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/core/Time.h"
 #include "game/data/DataManager.h"
 #include "game/data/GameConfig.h"
@@ -177,6 +178,8 @@ void AdsController::SetIsPlayingInsertAd(bool isPlaying) {
 void AdsController::SetIsPlayingRewardAdOrInsertAd() {
     host::HostActivity::currentActivity().IsPlayingRewardAdOrInsertAd(isPlayingInsertAd || isPlayingRewardAd);
 }
+
+MUSTER_REGISTER_RESET("AdsController", Game, &AdsController::ResetForTests);
 
 void AdsController::ResetForTests() {
     insertAdInterval = 60.0f;

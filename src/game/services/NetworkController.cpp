@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/net/HttpClient.h"
 #include "game/services/RegexUnescape.h"
 
@@ -105,6 +106,8 @@ RequestCallbackData NetworkController::CheckRequestData(const std::string& text)
         return envelope;
     }
 }
+
+MUSTER_REGISTER_RESET("NetworkController", Game, &NetworkController::ResetForTests);
 
 void NetworkController::ResetForTests() {
     defaultTimeout = 5;

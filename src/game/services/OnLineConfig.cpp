@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/net/HttpClient.h"
 #include "engine/storage/StoredSettings.h"
 #include "game/framework/Util.h"
@@ -197,6 +198,8 @@ void OnLineConfig::LoadServerConfig() {
 void OnLineConfig::LoadLocalConfig() {
     engine::Log::Error("配置获取失败，使用本地配置");
 }
+
+MUSTER_REGISTER_RESET("OnLineConfig", Game, &OnLineConfig::ResetForTests);
 
 void OnLineConfig::ResetForTests() {
     startInsertTime = 25.0f;

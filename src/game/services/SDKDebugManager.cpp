@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/PrefabLink.h"
+#include "engine/core/ResetRegistry.h"
 #include "game/data/DataManager.h"
 #include "game/framework/DeviceUtils.h"
 #include "game/framework/EventCenter.h"
@@ -15,6 +16,9 @@
 #include "game/services/SDKInitType.h"
 
 namespace {
+
+MUSTER_REGISTER_RESET("SDKDebugManager.crashReporterInitialized", Game,
+                      [] { SDKDebugManager::crashReporterInitialized = nullptr; });
 
 template <class T>
 void ReadLink(const nlohmann::json& fields, const char* key, engine::PrefabReadContext& context,

@@ -1,5 +1,6 @@
 #include "game/services/SDKID.h"
 
+#include "engine/core/ResetRegistry.h"
 #include "game/services/SDKIDValues.h"
 
 namespace {
@@ -63,6 +64,8 @@ const SDKIDSet& SDKIDIosOverseas::Values() {
 void SDKID::InitIDs() {
     Copy(SDKIDAndroidOverseas::Values());
 }
+
+MUSTER_REGISTER_RESET("SDKID", Game, &SDKID::ResetForTests);
 
 void SDKID::ResetForTests() {
     Copy(SDKIDSet{});

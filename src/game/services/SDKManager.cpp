@@ -7,6 +7,7 @@
 #include "engine/core/Dispatcher.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/core/SceneManager.h"
 #include "engine/storage/StoredSettings.h"
 #include "game/services/AFManager.h"
@@ -128,6 +129,8 @@ void SDKManager::UploadPendingCrashReports() {
             engine::Log::Warning("[Crash] cannot remove " + report.file.string() + ": " + error.message());
     }
 }
+
+MUSTER_REGISTER_RESET("SDKManager", Game, &SDKManager::ResetForTests);
 
 void SDKManager::ResetForTests() {
     stepsRun.clear();

@@ -7,6 +7,7 @@
 
 #include "engine/app/Platform.h"
 #include "engine/core/Log.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/core/Time.h"
 #include "engine/storage/StoredSettings.h"
 #include "game/framework/Timer.h"
@@ -235,6 +236,8 @@ void VelkController::FlushCurrentUserInfo(const std::string& key, AnalyticsValue
     const std::string json = dic.ToJson();
     if (std::shared_ptr<VelkPlatformBase> p = platform) p->FlushCurrentUserInfo(json);
 }
+
+MUSTER_REGISTER_RESET("VelkController", Game, &VelkController::ResetForTests);
 
 void VelkController::ResetForTests() {
     platform.reset();

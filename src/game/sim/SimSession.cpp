@@ -11,6 +11,7 @@
 #include "engine/app/App.h"
 #include "engine/app/CommandLine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/storage/StoredSettings.h"
 #include "game/GameMain.h"
@@ -404,8 +405,8 @@ bool SimSession::Run(const SimRunPlan& plan, const SimProfile& profile, const St
         return false;
     }
     engine::Log::SetConsoleEnabled(false);  // the game's own lines would drown the table
-    std::mt19937_64 offers(plan.seed ^ 0x5eedULL);
-    ShowInfoPage::drawSuperOfferKind = [&offers] { return static_cast<int>(offers() & 1ULL); };
+    // The game's own draws (the recruit offers) and the player's pauses follow the run's seed.
+    engine::Random::SetSeed(plan.seed);
     // The A/B draw decides the tables: 5 is group "b" (the 101 tables), 0 is group "a" (103).
     StartScene::drawABVersion = [tables = plan.tables] { return tables == "101" ? 5 : 0; };
     GameConfig::processRunMode = RunMode::Debug;  // no advertisement network: videos are granted at once
@@ -424,7 +425,7 @@ bool SimSession::Run(const SimRunPlan& plan, const SimProfile& profile, const St
     host::HostEnvironment::SetScreenSize(options.width, options.height);
     StartGame();
 
-    Driver driver(app, profile, plan.seed);
+    Driver driver(app, profile, engine::Random::StreamSeed("sim.player"));
     double stageClock = driver.Now();  // a new player's first stage includes the loading page
     bool ok = driver.WaitFor([] { return Driver::Board() != nullptr; }, 20.0);
     if (!ok) error = "the main page never opened";
@@ -494,7 +495,6 @@ bool SimSession::Run(const SimRunPlan& plan, const SimProfile& profile, const St
         }
     }
     app.Shutdown();
-    ShowInfoPage::drawSuperOfferKind = nullptr;
     StartScene::drawABVersion = nullptr;
     return ok;
 }

@@ -13,6 +13,7 @@
 
 #include "engine/core/Dispatcher.h"
 #include "engine/core/Log.h"
+#include "engine/core/Random.h"
 #include "sdk/ads/HouseAdPage.h"
 
 namespace sdk::ads {
@@ -325,10 +326,9 @@ HouseAdNetwork::HouseAdNetwork(HouseAdConfig config, std::shared_ptr<HouseAdPres
     : core(std::make_shared<Core>()) {
     core->config = config;
     core->presenter = std::move(presenter);
-    if (config.seed)
-        core->random.seed(static_cast<uint64_t>(*config.seed));
-    else
-        core->random.seed(std::random_device{}());
+    // HOUSEADS_SEED pins this network alone; otherwise its draws follow the process seed.
+    core->random.seed(config.seed ? static_cast<uint64_t>(*config.seed)
+                                  : engine::Random::StreamSeed("houseads"));
     // Constructed before the exit handler is registered, so destroyed after it runs.
     engine::MainThreadDispatcher::Get();
     {

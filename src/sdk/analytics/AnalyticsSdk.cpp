@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "engine/core/Log.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/core/Time.h"
 
 namespace sdk {
@@ -22,6 +23,7 @@ struct State {
 };
 
 State& GetState() {
+    MUSTER_REGISTER_RESET("AnalyticsSdk", Game, &AnalyticsSdk::Stop);
     static State state;
     return state;
 }

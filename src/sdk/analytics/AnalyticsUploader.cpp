@@ -10,6 +10,7 @@
 #include <random>
 
 #include "engine/core/Log.h"
+#include "engine/core/Random.h"
 #include "engine/core/Time.h"
 
 namespace sdk {
@@ -162,7 +163,7 @@ void AnalyticsUploader::Notify() {
 
 void AnalyticsUploader::Run() {
     using Clock = std::chrono::steady_clock;
-    std::mt19937_64 random(std::random_device{}());
+    std::mt19937_64 random = engine::Random::Stream("analytics.retry");
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     Clock::time_point nextAttempt = Clock::now();
     Clock::time_point nextCheckpoint = Clock::now() + std::chrono::seconds(1);

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/storage/StoredSettings.h"
 
 namespace sdk {
@@ -40,6 +41,7 @@ struct State {
 };
 
 State& S() {
+    MUSTER_REGISTER_RESET("AttributionSdk", Game, &AttributionSdk::ResetForTests);
     static State state;
     return state;
 }

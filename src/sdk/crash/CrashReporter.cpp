@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "engine/core/Log.h"
+#include "engine/core/ResetRegistry.h"
 
 namespace sdk {
 namespace {
@@ -304,6 +305,8 @@ void CrashReporter::CrashForTest() {
     ::raise(SIGSEGV);
     std::abort();
 }
+
+MUSTER_REGISTER_RESET("CrashReporter", Game, &CrashReporter::ResetForTests);
 
 void CrashReporter::ResetForTests() {
     if (initialized) {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/core/Log.h"
+#include "engine/core/ResetRegistry.h"
 
 namespace sdk {
 
@@ -14,6 +15,7 @@ struct State {
 };
 
 State& Current() {
+    MUSTER_REGISTER_RESET("ReviewManager", Game, &ReviewManager::ResetForTests);
     static State state;
     return state;
 }

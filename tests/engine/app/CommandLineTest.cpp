@@ -10,7 +10,8 @@ using engine::ParseCommandLine;
 
 TEST(CommandLine, ReadsEveryOptionWithItsValue) {
     auto r = ParseCommandLine({"--headless", "--dt", "0.02", "--frames", "120", "--data-dir", "/tmp/x",
-                               "--utc", "1700000000", "--package", "p.zip", "--development", "--editor"});
+                               "--utc", "1700000000", "--package", "p.zip", "--development", "--editor",
+                               "--seed", "18446744073709551615"});
     ASSERT_TRUE(r.Ok()) << r.error;
     EXPECT_TRUE(r.options.headless);
     EXPECT_FLOAT_EQ(r.options.dt, 0.02f);
@@ -20,6 +21,8 @@ TEST(CommandLine, ReadsEveryOptionWithItsValue) {
     EXPECT_EQ(r.options.packageFile, "p.zip");
     EXPECT_TRUE(r.options.development);
     EXPECT_TRUE(r.options.editor);
+    EXPECT_EQ(r.options.seed, 18446744073709551615ULL);
+    EXPECT_FALSE(ParseCommandLine({}).options.seed) << "no seed unless asked: the clock chooses";
     EXPECT_FALSE(r.options.settingsCommand);
     EXPECT_EQ(r.options.width, 540);  // the portrait default
     EXPECT_EQ(r.options.height, 960);
@@ -68,6 +71,10 @@ TEST(CommandLine, RejectsBadInputWithAReason) {
         {{"--size", "0x960"}, "--size"},
         {{"--size", "540x-1"}, "--size"},
         {{"--size", "540x960x2"}, "--size"},
+        {{"--seed"}, "needs a value"},
+        {{"--seed", "-1"}, "--seed takes a whole number from 0 to 18446744073709551615, got '-1'"},
+        {{"--seed", "18446744073709551616"}, "--seed takes a whole number"},
+        {{"--seed", "7s"}, "--seed takes a whole number"},
         {{"--fly"}, "unknown option '--fly'"},
     };
     for (const auto& c : cases) {

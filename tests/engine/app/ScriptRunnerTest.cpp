@@ -10,6 +10,7 @@
 #include "engine/app/ScriptRunner.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/input/PointerEvents.h"
@@ -229,7 +230,10 @@ TEST_F(ScriptRunnerTest, PathsFindObjectsByNameMarkAndDepth) {
 
 TEST_F(ScriptRunnerTest, BackgroundMovesTheWallClockAndNotTheGameClock) {
     double wallBefore = game->WallClockNow();
+    // Going to the background saves, and this fixture opened no settings file: the store says so.
+    engine::LogCapture unsaved{std::vector<std::string>{"no database is open"}};
     EXPECT_EQ(Run("frames 6\nbackground 3600\nframes 6\n"), 0) << output;
+    EXPECT_TRUE(unsaved.Contains(engine::LogLevel::Warning, "changes are kept in memory only"));
     float dt = game->host().FrameDt();
     EXPECT_NEAR(game->WallClockNow() - wallBefore, 3600.0 + 12.0 * dt, 1e-3);
     EXPECT_NEAR(engine::Time::time(), 12.0f * dt, 1e-4f);

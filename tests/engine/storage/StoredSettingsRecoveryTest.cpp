@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/storage/StorageTestSupport.h"
@@ -89,13 +90,17 @@ TEST_F(StoredSettingsRecovery, AFileThatBecomesUsableKeepsItsOwnRecordBeforeMemo
     StoredSettings::ResetForTests();
     fs::rename(db, dir.path / "kept.db");
     fs::create_directories(db);
+    engine::LogCapture log;
     EXPECT_FALSE(StoredSettings::Open(db));
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "as the settings database"));
     StoredSettings::SetString("USER_DATA", "{\"gold\":0}");
     // The record comes back before the next save.
     fs::remove(db);
     fs::rename(dir.path / "kept.db", db);
 
     ASSERT_TRUE(StoredSettings::Save());
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error,
+                             "keeping the file's earlier \"USER_DATA\" under \"USER_DATA_DAMAGED\""));
     auto rows = RawDatabase(db, true).Rows();
     EXPECT_EQ(rows["USER_DATA"], "2 {\"gold\":0}");
     EXPECT_EQ(rows["USER_DATA_DAMAGED"], "2 {\"gold\":900}");
@@ -120,15 +125,17 @@ TEST_F(StoredSettingsRecovery, ASharedMemoryFileLeftReadOnlyIsRepairedAtTheNextS
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (::geteuid() == 0 && (::setgid(nobody) != 0 || ::setuid(nobody) != 0)) ::_exit(10);
+        LogCapture repair(std::vector<std::string>{"was not writable"});
         if (!StoredSettings::Open(db)) ::_exit(11);
         StoredSettings::SetInt("SETTING_SOUND", 1);
         if (!StoredSettings::Save()) ::_exit(12);
         StoredSettings::Close();
-        ::_exit(0);
+        ::_exit(repair.Contains(LogLevel::Warning, "its permissions are restored") ? 0 : 13);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: cannot drop privileges, 11: open failed, 12: save failed";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "10: cannot drop privileges, 11: open failed, 12: save failed, 13: the repair was not told";
     EXPECT_EQ(RawDatabase(db, true).Rows()["SETTING_SOUND"], "0 1");
 }

@@ -12,6 +12,7 @@
 #include "../../engine/assets/TestPackage.h"
 #include "../support/GameReset.h"
 #include "../support/RecordingAnalytics.h"
+#include "../support/SceneWithoutPlane.h"
 #include "engine/assets/Assets.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -27,6 +28,8 @@
 #include "harness/GameHarness.h"
 
 class BattleFixture : public ::testing::Test {
+    game_test::SceneWithoutPlane noPlane;  // first, so it outlives everything the test makes
+
   protected:
     static constexpr int32_t kMelee = 101;
     static constexpr int32_t kRanged = 201;

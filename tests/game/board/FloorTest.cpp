@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../support/GameReset.h"
+#include "../support/SceneWithoutPlane.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
@@ -34,6 +35,7 @@ struct Heard {
 };
 
 std::vector<std::string> AllFourOn(const std::string& name, bool battle) {
+    game_test::SceneWithoutPlane noPlane;
     game_test::ResetGameSingletons();
     harness::GameHarness harness;
     engine::Scene& scene = engine::SceneManager::CreateScene("FloorTest");

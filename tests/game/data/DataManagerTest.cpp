@@ -1,3 +1,4 @@
+#include "../support/SceneWithoutPlane.h"
 #include "game/data/DataManager.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,8 @@ using engine::StoredSettings;
 namespace {
 
 struct DataManagerTest : ::testing::Test {
+    game_test::SceneWithoutPlane noPlane;  // first, so it outlives everything the test makes
+
     void SetUp() override {
         Reset();
         ASSERT_TRUE(StoredSettings::Open(dataFolder.path / "settings.db"));
@@ -259,8 +262,10 @@ TEST_F(DataManagerTest, TheGroupChoosesTheTablePair) {
 TEST_F(DataManagerTest, AMissingTableIsLoggedAndTheOthersStillLoad) {
     testing_assets::TempFolder folder;
     // Only the text table exists in this package.
+    LogCapture unmounted;
     auto bytes = engine::Assets::ReadPackage("Assets/AssetsPackage/Bin/Language.bytes");
     ASSERT_FALSE(bytes) << "no package is mounted yet";
+    EXPECT_TRUE(unmounted.Contains(LogLevel::Warning, "(no package is mounted)"));
     const std::filesystem::path real =
         std::filesystem::path(MUSTER_BUILD_DIR) / "package-stage/Assets/AssetsPackage/Bin/Language.bytes";
     std::ifstream in(real, std::ios::binary);

@@ -42,6 +42,7 @@ class FlowFixture : public RealGameFixture {
     // A record of a returning player (the first-start gift and group draw are behind it).
     void SaveRecord(const std::string& userDataJson) {
         engine::StoredSettings::DeleteAll();  // nothing left from an earlier case of the same test
+        game_test::OfflineConfig::PointAtClosedPort();
         engine::StoredSettings::SetInt("ABVERSION_NEW1", 7);  // group "b": the 101 tables
         engine::StoredSettings::SetString("USER_DATA", userDataJson);
         engine::StoredSettings::Save();

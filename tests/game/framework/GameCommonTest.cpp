@@ -1,3 +1,4 @@
+#include "../support/SceneWithoutPlane.h"
 #include "game/framework/GameCommon.h"
 
 #include <gtest/gtest.h>
@@ -195,6 +196,8 @@ TEST_F(FacingTest, DistanceIgnoresHeight) {
 namespace {
 
 class InitSceneTest : public ::testing::Test {
+    game_test::SceneWithoutPlane noPlane;  // first, so it outlives everything the test makes
+
   protected:
     void SetUp() override {
         Reset();

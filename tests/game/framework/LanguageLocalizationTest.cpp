@@ -1,3 +1,4 @@
+#include "../support/SceneWithoutPlane.h"
 #include "game/framework/LanguageLocalization.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,8 @@ namespace {
 const std::string kLanguageChanged(EnumMemberName(UserEventType::LanguageChanged));
 
 class LanguageLocalizationTest : public ::testing::Test {
+    game_test::SceneWithoutPlane noPlane;  // first, so it outlives everything the test makes
+
   protected:
     void SetUp() override {
         Reset();

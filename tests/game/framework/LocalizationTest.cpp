@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "../../engine/assets/TestPackage.h"
+#include "../support/SceneWithoutPlane.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/storage/StoredSettings.h"
@@ -18,6 +19,8 @@ using engine::StoredSettings;
 namespace {
 
 class LocalizationTest : public ::testing::Test {
+    game_test::SceneWithoutPlane noPlane;  // first, so it outlives everything the test makes
+
   protected:
     void SetUp() override {
         Reset();

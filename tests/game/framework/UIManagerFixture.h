@@ -8,6 +8,7 @@
 #include <string>
 
 #include "../../engine/assets/TestPackage.h"
+#include "../support/SceneWithoutPlane.h"
 #include "engine/assets/Assets.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/SceneManager.h"
@@ -19,6 +20,8 @@
 #include "harness/GameHarness.h"
 
 class UIManagerFixture : public ::testing::Test {
+    game_test::SceneWithoutPlane noPlane;  // first, so it outlives everything the test makes
+
   protected:
     void SetUp() override {
         Reset();

@@ -15,8 +15,10 @@
 #include "../../engine/assets/TestPackage.h"
 #include "../support/GameReset.h"
 #include "../support/RecordingAnalytics.h"
+#include "../support/SceneWithoutPlane.h"
 #include "engine/assets/Assets.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
 #include "engine/render/Image.h"
 #include "engine/storage/StoredSettings.h"
@@ -29,6 +31,10 @@
 #include "harness/GameHarness.h"
 
 class HandbookFixture : public ::testing::Test {
+    game_test::SceneWithoutPlane noPlane;  // first, so it outlives everything the test makes
+    // Most cases mount no pictures: each card icon the page asks for is missing, and the assets say so.
+    engine::LogCapture missingPictures{std::vector<std::string>{"(no package is mounted)"}};
+
   protected:
     void SetUp() override {
         game_test::ResetGameSingletons();
@@ -44,6 +50,8 @@ class HandbookFixture : public ::testing::Test {
         FillTables();
     }
     void TearDown() override {
+        for (const engine::LogRecord& r : missingPictures.Records())
+            EXPECT_EQ(r.level, engine::LogLevel::Warning) << r.text;
         game.reset();
         game_test::ResetGameSingletons();
         engine::Assets::UnmountPackage();

@@ -7,6 +7,7 @@
 #include "../../engine/assets/TestPackage.h"
 #include "../support/GameReset.h"
 #include "../support/RecordingAnalytics.h"
+#include "../support/SceneWithoutPlane.h"
 #include "engine/assets/Assets.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -19,6 +20,7 @@
 #include "game/services/AdsController.h"
 #include "game/services/AnalyticsController.h"
 #include "game/services/OnLineConfig.h"
+#include "game/services/SDKID.h"
 #include "game/services/SDKLocalData.h"
 #include "game/services/VelkController.h"
 #include "harness/GameHarness.h"
@@ -53,6 +55,8 @@ class ScriptedAdapter : public AdsPlatformBase {
 };
 
 class AdsControllerTest : public ::testing::Test {
+    game_test::SceneWithoutPlane noPlane;  // first, so it outlives everything the test makes
+
   protected:
     void SetUp() override {
         game_test::ResetGameSingletons();
@@ -76,6 +80,7 @@ class AdsControllerTest : public ::testing::Test {
         GameConfig::processRunMode = RunMode::Release;
         GameConfig::processRunModeSet = true;
         engine::GameObject::Create("GameConfig", *scene)->AddComponent<GameConfig>();
+        SDKID::InitIDs();  // as the SDK start-up step does before the ad layer starts
         AdsController::Init(adapter);
     }
 

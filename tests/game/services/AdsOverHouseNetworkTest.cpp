@@ -5,13 +5,16 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "../support/AdTestSupport.h"
 #include "../support/GameReset.h"
+#include "../support/OfflineConfig.h"
 #include "../support/RecordingAnalytics.h"
+#include "../support/SceneWithoutPlane.h"
 #include "engine/assets/Assets.h"
 #include "engine/core/Dispatcher.h"
 #include "engine/core/GameObject.h"
@@ -42,6 +45,8 @@ namespace {
 using Names = std::vector<std::string>;
 
 class AdsOverHouseNetwork : public ::testing::Test {
+    game_test::SceneWithoutPlane noPlane;  // first, so it outlives everything the test makes
+
   protected:
     void SetUp() override {
         game_test::ResetGameSingletons();
@@ -51,9 +56,12 @@ class AdsOverHouseNetwork : public ::testing::Test {
         analytics = std::make_shared<RecordingAnalytics>();
         VelkController::platform = analytics;
         scene = &engine::SceneManager::CreateScene("StartScene");
+        offlineConfig.emplace();
         harness->Seconds(3.0);  // past the request throttle of a fresh launch
     }
     void TearDown() override {
+        if (offlineConfig) offlineConfig->Check();
+        offlineConfig.reset();
         harness.reset();
         game_test::ResetGameSingletons();
         engine::Assets::SetBuiltinRoot({});
@@ -100,6 +108,7 @@ class AdsOverHouseNetwork : public ::testing::Test {
     size_t PolicyEventCount() const { return NamesFrom(0).size(); }
 
     std::unique_ptr<harness::GameHarness> harness;
+    std::optional<game_test::OfflineConfig> offlineConfig;
     std::shared_ptr<RecordingAnalytics> analytics;
     engine::Scene* scene = nullptr;
 };
@@ -130,6 +139,7 @@ TEST_F(AdsOverHouseNetwork, ADebugRunStartsNoNetworkAndAReleaseRunStartsTheHouse
 TEST_F(AdsOverHouseNetwork, WithNoFillARequestIsReportedPaysNothingAndIsThrottledForTwoSeconds) {
     engine::StoredSettings::SetFloat("HOUSEADS_FILL", 0.0f);
     engine::StoredSettings::SetFloat("HOUSEADS_LATENCY", 0.0f);
+    engine::LogCapture noFill{std::vector<std::string>{"加载失败"}};
     Launch(RunMode::Release);
     harness->Frames(2);
     analytics->events.clear();  // the launch's own reports
@@ -146,6 +156,11 @@ TEST_F(AdsOverHouseNetwork, WithNoFillARequestIsReportedPaysNothingAndIsThrottle
     EXPECT_EQ(paid, 0);
     EXPECT_EQ(SDKLocalData::RewardAdShowedCount(), 0);
     EXPECT_EQ(Page(), nullptr);
+    // The network answers on its own thread: how many empty loads are told by now varies.
+    for (const engine::LogRecord& r : noFill.Records()) {
+        EXPECT_EQ(r.level, engine::LogLevel::Warning) << r.text;
+        EXPECT_NE(r.text.find("\"no fill\""), std::string::npos) << r.text;
+    }
 }
 
 TEST_F(AdsOverHouseNetwork, TheVideoCoversTheGamePaysOnlyWhenWatchedAndTheClockStandsStill) {
@@ -290,6 +305,8 @@ TEST_F(AdSessionsThreads, AThousandSessionsLeaveNoStuckStateAndPayExactlyWhatWas
     config.videoSeconds = 0.1f;
     config.interstitialCloseAfter = 0.05f;
     config.seed = 2024;
+    // Every failed load and show is told in a warning; the case makes hundreds on purpose.
+    engine::LogCapture failures{std::vector<std::string>{"广告加载失败", "广告播放失败", "failed to show"}};
     LaunchWith(config);
     OnLineConfig::buyer = {2, 1, 60};
     std::mt19937 random(99);
@@ -392,4 +409,6 @@ TEST_F(AdSessionsThreads, AThousandSessionsLeaveNoStuckStateAndPayExactlyWhatWas
     EXPECT_GT(served, 200);
     EXPECT_GT(paidTotal, 100);
     EXPECT_GT(insertsClosed, 20);
+    EXPECT_TRUE(failures.Contains(engine::LogLevel::Warning, "视频广告播放失败"));
+    EXPECT_EQ(failures.Count(engine::LogLevel::Error), 0) << "a failed advertisement is not an error";
 }

@@ -14,11 +14,16 @@ namespace fs = std::filesystem;
 
 class StorageNoticesTest : public RealGameFixture {
   protected:
-    // Reopens this test's settings file after `prepare` has changed what is on disk.
-    void ReopenAfter(const std::function<void(const fs::path& db)>& prepare) {
+    // Reopens this test's settings file after `prepare` has changed what is on disk; the store
+    // reports the problem in an error line containing `expectedError`.
+    void ReopenAfter(const std::function<void(const fs::path& db)>& prepare,
+                     const std::string& expectedError) {
         engine::StoredSettings::ResetForTests();
         prepare(dataDir / "settings.db");
+        engine::LogCapture log;
         engine::StoredSettings::Open(dataDir / "settings.db");
+        game_test::OfflineConfig::PointAtClosedPort();  // a fresh record has no address of its own
+        EXPECT_TRUE(log.Contains(engine::LogLevel::Error, expectedError)) << expectedError;
     }
     int ToastsSaying(const std::string& text) {
         int n = 0;
@@ -38,16 +43,18 @@ class StorageNoticesTest : public RealGameFixture {
 };
 
 TEST_F(StorageNoticesTest, ADamagedSaveMovedAsideIsToldOnceOnATipsPageThatNamesWhereItIsKept) {
-    ReopenAfter([](const fs::path& db) {
-        // A settings file with a valid header and damaged pages: SQLite reads it as malformed.
-        engine::StoredSettings::Open(db);
-        engine::StoredSettings::SetString("USER_DATA", std::string(6000, 'x'));
-        engine::StoredSettings::Close();
-        engine::StoredSettings::ResetForTests();
-        std::fstream f(db, std::ios::in | std::ios::out | std::ios::binary);
-        f.seekp(4096 + 10);
-        f << std::string(3000, '\x7f');
-    });
+    ReopenAfter(
+        [](const fs::path& db) {
+            // A settings file with a valid header and damaged pages: SQLite reads it as malformed.
+            engine::StoredSettings::Open(db);
+            engine::StoredSettings::SetString("USER_DATA", std::string(6000, 'x'));
+            engine::StoredSettings::Close();
+            engine::StoredSettings::ResetForTests();
+            std::fstream f(db, std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp(4096 + 10);
+            f << std::string(3000, '\x7f');
+        },
+        "is damaged");
     const fs::path moved = engine::StoredSettings::MovedAsideFile();
     ASSERT_FALSE(moved.empty());
     ASSERT_TRUE(StartToBoard());
@@ -68,10 +75,12 @@ TEST_F(StorageNoticesTest, ADamagedSaveMovedAsideIsToldOnceOnATipsPageThatNamesW
 }
 
 TEST_F(StorageNoticesTest, AStoreThatCannotWriteShowsThatProgressIsNotSavedUntilSavingWorksAgain) {
-    ReopenAfter([](const fs::path& db) {
-        fs::remove(db);
-        fs::create_directories(db);  // a directory where the file should be
-    });
+    ReopenAfter(
+        [](const fs::path& db) {
+            fs::remove(db);
+            fs::create_directories(db);  // a directory where the file should be
+        },
+        "as the settings database");
     engine::LogCapture log;
     ASSERT_TRUE(StartToBoard());
     harness->Frames(2);

@@ -7,11 +7,13 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <unistd.h>
 
 #include "GameReset.h"
+#include "OfflineConfig.h"
 #include "RecordingAnalytics.h"
 #include "engine/app/SceneLoader.h"
 #include "engine/assets/Assets.h"
@@ -33,6 +35,7 @@ class RealGameFixture : public ::testing::Test {
         Boot();
     }
     void TearDown() override {
+        CheckOfflineConfigLines();
         harness.reset();
         game_test::ResetGameSingletons();
         engine::Assets::SetBuiltinRoot(std::filesystem::path());
@@ -58,10 +61,9 @@ class RealGameFixture : public ::testing::Test {
         harness = std::make_unique<harness::GameHarness>();
         engine::InstallBuiltinSceneLoader();  // the app installs it; the harness does not
         OpenSettings();
-        // Game tests never reach the maker's configuration server: a closed loopback port unless a test
-        // points the game at its own server.
-        if (!engine::StoredSettings::HasKey("CONFIG_URL"))
-            engine::StoredSettings::SetString("CONFIG_URL", kOfflineConfigUrl);
+        // The maker's configuration server is out of reach (OfflineConfig.h).
+        game_test::OfflineConfig::PointAtClosedPort();
+        if (!offlineConfig) offlineConfig.emplace();
         // Nor does the attribution stand-in change the stored install kind behind a test's back: its
         // conversion data say nothing unless a test gives them.
         if (!engine::StoredSettings::HasKey("ATTRIBUTION_CONVERSION"))
@@ -70,14 +72,18 @@ class RealGameFixture : public ::testing::Test {
         ResourcesManager::SetPackageFile(std::filesystem::path(MUSTER_BUILD_DIR) / "indata");
         VelkController::platform = analytics;
     }
+    void CheckOfflineConfigLines() {
+        if (offlineConfig) offlineConfig->Check();
+        offlineConfig.reset();
+    }
     void OpenSettings() { ASSERT_TRUE(engine::StoredSettings::Open(dataDir / "settings.db")); }
 
-    static constexpr const char* kOfflineConfigUrl =
-        "https://127.0.0.1:9/api/tevan/game/config/v1/{0}/prefix";
+    static constexpr const char* kOfflineConfigUrl = game_test::OfflineConfig::kUrl;
 
     std::filesystem::path dataDir;
     std::unique_ptr<harness::GameHarness> harness;
     std::shared_ptr<RecordingAnalytics> analytics;
+    std::optional<game_test::OfflineConfig> offlineConfig;
     static inline int counter = 0;
 };
 

@@ -7,6 +7,7 @@
 
 #include "engine/core/HierarchyVersion.h"
 #include "engine/core/Log.h"
+#include "engine/core/ResetRegistry.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/core/detail/ScratchVector.h"
@@ -40,6 +41,7 @@ std::atomic<std::uint64_t> hierarchyVersion{1};
 std::uint64_t enableCounter = 0;
 
 LifecycleState& State() {
+    MUSTER_REGISTER_RESET("Lifecycle", Engine, &Lifecycle::ResetForTests);
     static LifecycleState state;
     return state;
 }

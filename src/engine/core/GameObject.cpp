@@ -192,7 +192,7 @@ void GameObject::SetSiblingIndex(int index) {
     index = std::clamp(index, 0, last);
     int current = SiblingIndex();
     if (current == index) return;
-    if (owningScene != nullptr) detail::BumpHierarchyVersion();
+    if (owningScene != nullptr) Lifecycle::NoteChange(this);
     auto begin = list->begin();
     if (current < index) {
         std::rotate(begin + current, begin + current + 1, begin + index + 1);
@@ -273,7 +273,7 @@ void GameObject::AttachComponent(std::unique_ptr<Component> component) {
     Component& added = *component;
     componentList.push_back(std::move(component));
     if (owningScene != nullptr) {
-        detail::BumpHierarchyVersion();
+        Lifecycle::NoteChange(this);
         added.CountSceneEntry();
     }
     Lifecycle::Sync(added);

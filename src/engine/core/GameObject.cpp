@@ -148,6 +148,7 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
     Lifecycle::SetScene(*this, target);
     transformPart.MarkLocalDirty();
     transformPart.worldDirty = false;
+    transformPart.rotationDirty = false;
     transformPart.MarkWorldDirty();
     if (worldPositionStays)
         transformPart.SetWorldMatrixKeepingWorld(worldPosition, worldRotation, worldScale);
@@ -170,6 +171,7 @@ GameObject* GameObject::AdoptChild(std::unique_ptr<GameObject> child, bool world
     childList.push_back(std::move(child));
     Lifecycle::SetScene(*raw, owningScene);
     raw->transformPart.worldDirty = false;
+    raw->transformPart.rotationDirty = false;
     raw->transformPart.MarkWorldDirty();
     if (worldPositionStays)
         raw->transformPart.SetWorldMatrixKeepingWorld(worldPosition, worldRotation, worldScale);

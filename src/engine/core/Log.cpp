@@ -2,13 +2,19 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 
 namespace engine {
 namespace {
 
 struct LogState {
     std::recursive_mutex mutex;
-    std::map<int, Log::Subscriber> subscribers;
+    std::map<int, std::shared_ptr<Log::Subscriber>> subscribers;
+    // The outermost write's record and list of subscribers, kept with their room: a line then costs no
+    // allocation. A subscriber that logs gets fresh ones.
+    int writing = 0;
+    LogRecord record;
+    std::vector<std::shared_ptr<Log::Subscriber>> called;
     int nextId = 1;
     LogLevel consoleLevel = LogLevel::Info;
     int consoleMuted = 0;  // > 0 while a silencing capture is alive
@@ -41,17 +47,34 @@ void Log::Write(LogLevel level, std::string_view text) {
         std::fprintf(stderr, "[%s] %.*s\n", LogLevelName(level), static_cast<int>(text.size()), text.data());
     }
     if (s.subscribers.empty()) return;
+    struct Depth {
+        int& count;
+        explicit Depth(int& count) : count(count) { ++count; }
+        ~Depth() { --count; }
+    };
+    // A copy of the list, so a subscriber may unsubscribe itself while being called.
+    if (s.writing == 0) {
+        Depth depth(s.writing);
+        s.record.level = level;
+        s.record.text.assign(text);
+        s.called.clear();
+        for (auto& entry : s.subscribers) s.called.push_back(entry.second);
+        for (auto& fn : s.called) (*fn)(s.record);
+        s.called.clear();
+        return;
+    }
+    Depth depth(s.writing);
     LogRecord record{level, std::string(text)};
-    // A copy, so a subscriber may unsubscribe itself while being called.
-    auto subscribers = s.subscribers;
-    for (auto& [id, fn] : subscribers) fn(record);
+    std::vector<std::shared_ptr<Log::Subscriber>> called;
+    for (auto& entry : s.subscribers) called.push_back(entry.second);
+    for (auto& fn : called) (*fn)(record);
 }
 
 int Log::Subscribe(Subscriber subscriber) {
     LogState& s = State();
     std::lock_guard lock(s.mutex);
     int id = s.nextId++;
-    s.subscribers.emplace(id, std::move(subscriber));
+    s.subscribers.emplace(id, std::make_shared<Subscriber>(std::move(subscriber)));
     return id;
 }
 

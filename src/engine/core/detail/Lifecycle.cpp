@@ -193,10 +193,13 @@ void Lifecycle::QueueStart(Component& component) {
 
 void Lifecycle::RunStartPass() {
     auto& queue = State().startQueue;
-    // Components enabled by a Start start in this same pass.
+    // Components enabled by a Start start in this same pass. The batch is swapped with a kept buffer,
+    // so neither list loses its room.
+    ScratchVector<Ref<Component>> batchBuffer;
+    std::vector<Ref<Component>>& batch = *batchBuffer;
     while (!queue.empty()) {
-        auto batch = std::move(queue);
-        queue.clear();
+        batch.clear();
+        batch.swap(queue);
         for (auto& ref : batch) {
             Component* component = ref.Get();
             if (component == nullptr) continue;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <vector>
@@ -42,10 +43,17 @@ double Percentile(std::vector<double> values, double p) {
 // The first frames of a battle load and wake the fighters; after them a frame is a steady one.
 constexpr int kWarmFrames = 30;
 
+// MUSTER_BENCH_ALLOC_SITES=N: the N most frequent call stacks of steady-frame allocations go to stderr.
+int AllocationSitesWanted() {
+    const char* value = std::getenv("MUSTER_BENCH_ALLOC_SITES");
+    return value != nullptr ? std::atoi(value) : 0;
+}
+
 struct BattleFigures {
     std::vector<double> frameSeconds;  // steady frames: update and drawing
     std::uint64_t steadyAllocations = 0;
-    std::uint64_t changedFrames = 0;  // steady frames in which the hierarchy changed (lists rebuilt)
+    std::uint64_t changedFrames = 0;  // steady frames in which the hierarchy changed
+    std::uint64_t walkedFrames = 0;   // steady frames in which the frame passes walked the scenes
     double simulated = 0.0;
     double wall = 0.0;
     double cpu = 0.0;
@@ -64,16 +72,22 @@ bool PlayBattle(bench::RealGame& game, BattleFigures& figures, benchmark::State&
     while (bench::RealGame::BattleRunning() && frame < 120 * 60) {
         const std::uint64_t allocationsBefore = bench::AllocationCount();
         const std::uint64_t versionBefore = engine::HierarchyVersion();
+        const std::uint64_t walksBefore = engine::FramePassWalks();
+        const bool traced = frame >= kWarmFrames && AllocationSitesWanted() > 0;
+        if (traced) bench::TraceAllocations(true);
         const auto frameStart = Clock::now();
         game.Frame();
+        if (traced) bench::TraceAllocations(false);
         const double seconds = std::chrono::duration<double>(Clock::now() - frameStart).count();
         if (frame >= kWarmFrames && bench::RealGame::BattleRunning()) {
             figures.frameSeconds.push_back(seconds);
             figures.steadyAllocations += bench::AllocationCount() - allocationsBefore;
             if (engine::HierarchyVersion() != versionBefore) ++figures.changedFrames;
+            if (engine::FramePassWalks() != walksBefore) ++figures.walkedFrames;
         }
         ++frame;
     }
+    if (AllocationSitesWanted() > 0) bench::PrintAllocationSites(stderr, AllocationSitesWanted());
     figures.wall += std::chrono::duration<double>(Clock::now() - start).count();
     figures.cpu += ThreadCpuSeconds() - cpuStart;
     figures.simulated += frame * static_cast<double>(dt);
@@ -108,6 +122,7 @@ void BM_RealBattleHeadless(benchmark::State& state) {
     state.counters["allocs_per_frame"] =
         steady > 0 ? static_cast<double>(figures.steadyAllocations) / steady : 0;
     state.counters["changed_frames"] = steady > 0 ? static_cast<double>(figures.changedFrames) / steady : 0;
+    state.counters["walked_frames"] = steady > 0 ? static_cast<double>(figures.walkedFrames) / steady : 0;
 }
 BENCHMARK(BM_RealBattleHeadless)->Unit(benchmark::kMillisecond)->Iterations(3);
 

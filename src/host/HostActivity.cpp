@@ -1,8 +1,11 @@
 #include "host/HostActivity.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "engine/core/Log.h"
 #include "engine/core/ResetRegistry.h"
@@ -53,7 +56,11 @@ void HostActivity::doVibrator(int64_t milliseconds) {
         engine::Log::Warning("[Host] doVibrator: no vibration of " + std::to_string(milliseconds) + " ms");
         return;
     }
-    engine::Log::Info("[Host] vibrate " + std::to_string(milliseconds) + " ms");
+    // A line on every hit of a battle: made in place rather than in a new string.
+    char line[48];
+    const int length =
+        std::snprintf(line, sizeof line, "[Host] vibrate %lld ms", static_cast<long long>(milliseconds));
+    engine::Log::Info(std::string_view(line, static_cast<std::size_t>(std::max(length, 0))));
     HostEnvironment::NotifyVibration(milliseconds);
 }
 

@@ -90,12 +90,14 @@ struct Record {
     Vector4 to{0.0f};
     std::function<Vector4()> get;
     std::function<void(const Vector4&)> set;
-    std::function<void()> onComplete;
+    TweenCallback onComplete;
     // Sequences
     std::vector<Child> children;
     float lastAppendAt = 0.0f;
     bool childrenSorted = false;
 };
+
+constexpr std::size_t kSequenceRoom = 8;
 
 struct State {
     std::vector<std::unique_ptr<Record>> records;
@@ -156,7 +158,7 @@ Record& Acquire(Kind kind) {
     return r;
 }
 
-void Invoke(const std::function<void()>& callback) {
+void Invoke(const TweenCallback& callback) {
     if (!callback) return;
     try {
         callback();
@@ -286,7 +288,7 @@ void Finish(Record& r) {
     if (r.nested) {
         Invoke(r.onComplete);  // kept: a looping sequence passes through it again
     } else {
-        std::function<void()> callback = std::move(r.onComplete);
+        TweenCallback callback = std::move(r.onComplete);
         r.onComplete = nullptr;
         MarkDead(r);
         Invoke(callback);
@@ -317,8 +319,10 @@ void ApplyAt(Record& r, float time) {
     }
     if (r.kind != Kind::Sequence) return;
     if (!r.childrenSorted) {
-        std::stable_sort(r.children.begin(), r.children.end(),
-                         [](const Child& a, const Child& b) { return a.at < b.at; });
+        // Stable, in place: a sequence holds a handful, and a merge sort would take a buffer each time.
+        for (size_t i = 1; i < r.children.size(); ++i)
+            for (size_t j = i; j > 0 && r.children[j].at < r.children[j - 1].at; --j)
+                std::swap(r.children[j], r.children[j - 1]);
         r.childrenSorted = true;
     }
     std::uint32_t generation = r.generation;
@@ -452,7 +456,7 @@ Record* Settable(std::uint32_t slot, std::uint32_t generation, const char* what)
 }
 }  // namespace
 
-TweenHandle& TweenHandle::OnComplete(std::function<void()> callback) {
+TweenHandle& TweenHandle::OnComplete(TweenCallback callback) {
     if (Record* r = Settable(slot, generation, "OnComplete")) r->onComplete = std::move(callback);
     return *this;
 }
@@ -550,6 +554,8 @@ void AddChild(Record& sequence, float at, Record& child) {
         Log::Warning("Sequence: an endless tween inside a sequence runs once");
         child.loops = 1;
     }
+    // A record keeps its children's room when reused: a pool that has run a while allocates nothing here.
+    if (sequence.children.capacity() == 0) sequence.children.reserve(kSequenceRoom);
     sequence.children.push_back(Child{at, child.slot});
     sequence.childrenSorted = false;
     sequence.duration = std::max(sequence.duration, at + TotalDuration(child));
@@ -612,13 +618,13 @@ Sequence& Sequence::AppendInterval(float seconds) {
     return *this;
 }
 
-Sequence& Sequence::AppendCallback(std::function<void()> callback) {
+Sequence& Sequence::AppendCallback(TweenCallback callback) {
     Record* r = OpenSequence(slot, generation);
     if (r == nullptr) return *this;
     return InsertCallback(r->duration, std::move(callback));
 }
 
-Sequence& Sequence::InsertCallback(float atTime, std::function<void()> callback) {
+Sequence& Sequence::InsertCallback(float atTime, TweenCallback callback) {
     Record* r = OpenSequence(slot, generation);
     if (r == nullptr) return *this;
     if (!(atTime >= 0.0f)) {
@@ -646,7 +652,7 @@ TweenHandle MakeValue(Channel channel, Object* target, const Vector4& end, float
 }
 }  // namespace
 
-TweenHandle Tweens::DelayedCall(float delaySeconds, std::function<void()> callback) {
+TweenHandle Tweens::DelayedCall(float delaySeconds, TweenCallback callback) {
     Record& r = Acquire(Kind::Call);
     r.delay = delaySeconds > 0.0f ? delaySeconds : 0.0f;
     r.onComplete = std::move(callback);
@@ -795,6 +801,26 @@ void Tweens::KillEverything() {
     for (auto& r : s.records)
         if (r->inUse && !r->nested) MarkDead(*r);
     if (!s.updating) FreeDying();
+}
+
+void Tweens::Reserve(int count) {
+    auto& s = S();
+    const auto wanted = static_cast<std::size_t>(std::max(count, 0));
+    s.records.reserve(wanted);
+    s.freeSlots.reserve(wanted);
+    s.active.reserve(wanted);
+    s.pending.reserve(wanted);
+    s.dying.reserve(wanted);
+    // Taken last-in first-out: the new records go under the free ones, so slots in use stay as they were.
+    std::vector<std::uint32_t> added;
+    while (s.records.size() < wanted) {
+        const auto slot = static_cast<std::uint32_t>(s.records.size());
+        s.records.push_back(std::make_unique<Record>());
+        s.records.back()->slot = slot;
+        s.records.back()->children.reserve(kSequenceRoom);
+        added.push_back(slot);
+    }
+    s.freeSlots.insert(s.freeSlots.begin(), added.rbegin(), added.rend());
 }
 
 int Tweens::ActiveCount() {

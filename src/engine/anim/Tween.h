@@ -13,8 +13,10 @@
 //   - Records are pooled: a steady frame allocates nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -28,6 +30,81 @@ class GameObject;
 class Transform;
 
 enum class LoopType { Restart, Yoyo };
+
+// A callback a tween keeps (OnComplete, a delayed or sequenced call). Callables of up to kInlineSize
+// bytes live inside the tween's pooled record, so making one allocates nothing; larger ones are put on
+// the heap. Move-only; an empty std::function or a null function pointer makes an empty callback.
+class TweenCallback {
+  public:
+    static constexpr std::size_t kInlineSize = 48;
+
+    TweenCallback() noexcept = default;
+    TweenCallback(std::nullptr_t) noexcept {}
+    template <class F, class D = std::decay_t<F>>
+    requires(!std::is_same_v<D, TweenCallback> && std::is_invocable_v<D&>) TweenCallback(F&& f) {
+        if constexpr (std::is_pointer_v<D> || std::is_constructible_v<bool, const D&>) {
+            if (!static_cast<bool>(f)) return;
+        }
+        if constexpr (sizeof(D) <= kInlineSize && alignof(D) <= alignof(std::max_align_t) &&
+                      std::is_nothrow_move_constructible_v<D>) {
+            ::new (static_cast<void*>(storage)) D(std::forward<F>(f));
+            ops = &kInlineOps<D>;
+        } else {
+            *reinterpret_cast<D**>(storage) = new D(std::forward<F>(f));
+            ops = &kHeapOps<D>;
+        }
+    }
+    TweenCallback(TweenCallback&& other) noexcept { TakeFrom(other); }
+    TweenCallback& operator=(TweenCallback&& other) noexcept {
+        if (this != &other) {
+            Reset();
+            TakeFrom(other);
+        }
+        return *this;
+    }
+    TweenCallback(const TweenCallback&) = delete;
+    TweenCallback& operator=(const TweenCallback&) = delete;
+    ~TweenCallback() { Reset(); }
+
+    explicit operator bool() const noexcept { return ops != nullptr; }
+    void operator()() const {
+        if (ops != nullptr) ops->call(storage);
+    }
+    void Reset() noexcept {
+        if (ops != nullptr) ops->destroy(storage);
+        ops = nullptr;
+    }
+
+  private:
+    struct Ops {
+        void (*call)(void* storage);
+        void (*move)(void* from, void* to) noexcept;  // leaves `from` destroyed
+        void (*destroy)(void* storage) noexcept;
+    };
+    template <class D>
+    static constexpr Ops kInlineOps{[](void* s) { (*std::launder(reinterpret_cast<D*>(s)))(); },
+                                    [](void* from, void* to) noexcept {
+                                        D* f = std::launder(reinterpret_cast<D*>(from));
+                                        ::new (to) D(std::move(*f));
+                                        f->~D();
+                                    },
+                                    [](void* s) noexcept { std::launder(reinterpret_cast<D*>(s))->~D(); }};
+    template <class D>
+    static constexpr Ops kHeapOps{
+        [](void* s) { (**reinterpret_cast<D**>(s))(); },
+        [](void* from, void* to) noexcept { *reinterpret_cast<D**>(to) = *reinterpret_cast<D**>(from); },
+        [](void* s) noexcept { delete *reinterpret_cast<D**>(s); }};
+
+    void TakeFrom(TweenCallback& other) noexcept {
+        if (other.ops == nullptr) return;
+        other.ops->move(other.storage, storage);
+        ops = other.ops;
+        other.ops = nullptr;
+    }
+
+    alignas(std::max_align_t) mutable unsigned char storage[kInlineSize];
+    const Ops* ops = nullptr;
+};
 
 // How a rotation tween turns: Fast takes the shortest way to the end angles, FastBeyond360 turns
 // through the full difference (0 → 720 spins twice).
@@ -45,7 +122,7 @@ class TweenHandle {
     bool IsPlaying() const;
 
     // Settings; call them before the tween starts (the same frame it was made).
-    TweenHandle& OnComplete(std::function<void()> callback);
+    TweenHandle& OnComplete(TweenCallback callback);
     TweenHandle& SetEase(Ease ease);
     TweenHandle& SetDelay(float seconds);
     // count -1: forever. Each loop lasts the tween's duration.
@@ -90,10 +167,10 @@ class Sequence : public TweenHandle {
     // Starts `tween` together with the last appended item.
     Sequence& Join(TweenHandle tween);
     Sequence& AppendInterval(float seconds);
-    Sequence& AppendCallback(std::function<void()> callback);
-    Sequence& InsertCallback(float atTime, std::function<void()> callback);
+    Sequence& AppendCallback(TweenCallback callback);
+    Sequence& InsertCallback(float atTime, TweenCallback callback);
 
-    Sequence& OnComplete(std::function<void()> callback) {
+    Sequence& OnComplete(TweenCallback callback) {
         TweenHandle::OnComplete(std::move(callback));
         return *this;
     }
@@ -118,7 +195,7 @@ class Sequence : public TweenHandle {
 class Tweens {
   public:
     // ---- calls ----
-    static TweenHandle DelayedCall(float delaySeconds, std::function<void()> callback);
+    static TweenHandle DelayedCall(float delaySeconds, TweenCallback callback);
 
     // ---- transforms (the target is the transform's object) ----
     static TweenHandle Move(Transform& target, const Vector3& worldEnd, float duration);
@@ -174,6 +251,9 @@ class Tweens {
     static void KillEverything();
     // Tweens alive (nested ones of sequences not counted).
     static int ActiveCount();
+    // Makes room for `count` tweens at once (records, and the lists the update keeps), so a scene that
+    // is about to start many makes none while it runs.
+    static void Reserve(int count);
 
     // Advances every tween; the Runtime calls it in the Tweens phase (a permanent hook added
     // with the first tween). Calling it from a tween callback is a programming error (throws).

@@ -148,6 +148,7 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
     Lifecycle::SetScene(*this, target);
     transformPart.MarkLocalDirty();
     transformPart.worldDirty = false;
+    transformPart.rotationDirty = false;
     transformPart.MarkWorldDirty();
     if (worldPositionStays)
         transformPart.SetWorldMatrixKeepingWorld(worldPosition, worldRotation, worldScale);
@@ -170,6 +171,7 @@ GameObject* GameObject::AdoptChild(std::unique_ptr<GameObject> child, bool world
     childList.push_back(std::move(child));
     Lifecycle::SetScene(*raw, owningScene);
     raw->transformPart.worldDirty = false;
+    raw->transformPart.rotationDirty = false;
     raw->transformPart.MarkWorldDirty();
     if (worldPositionStays)
         raw->transformPart.SetWorldMatrixKeepingWorld(worldPosition, worldRotation, worldScale);
@@ -192,7 +194,7 @@ void GameObject::SetSiblingIndex(int index) {
     index = std::clamp(index, 0, last);
     int current = SiblingIndex();
     if (current == index) return;
-    if (owningScene != nullptr) detail::BumpHierarchyVersion();
+    if (owningScene != nullptr) Lifecycle::NoteChange(this);
     auto begin = list->begin();
     if (current < index) {
         std::rotate(begin + current, begin + current + 1, begin + index + 1);
@@ -273,7 +275,7 @@ void GameObject::AttachComponent(std::unique_ptr<Component> component) {
     Component& added = *component;
     componentList.push_back(std::move(component));
     if (owningScene != nullptr) {
-        detail::BumpHierarchyVersion();
+        Lifecycle::NoteChange(this);
         added.CountSceneEntry();
     }
     Lifecycle::Sync(added);

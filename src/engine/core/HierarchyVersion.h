@@ -15,6 +15,8 @@
 namespace engine {
 
 std::uint64_t HierarchyVersion();
+// Scene walks the Update and LateUpdate passes made to rebuild their lists (most changes need none).
+std::uint64_t FramePassWalks();
 
 namespace detail {
 void BumpHierarchyVersion();

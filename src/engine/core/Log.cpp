@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <utility>
 
 namespace engine {
@@ -9,7 +10,12 @@ namespace {
 
 struct LogState {
     std::recursive_mutex mutex;
-    std::map<int, Log::Subscriber> subscribers;
+    std::map<int, std::shared_ptr<Log::Subscriber>> subscribers;
+    // The outermost write's record and list of subscribers, kept with their room: a line then costs no
+    // allocation. A subscriber that logs gets fresh ones.
+    int writing = 0;
+    LogRecord record;
+    std::vector<std::shared_ptr<Log::Subscriber>> called;
     int nextId = 1;
     LogLevel consoleLevel = LogLevel::Info;
     bool consoleEnabled = true;
@@ -39,7 +45,19 @@ const char* LogLevelName(LogLevel level) {
 void Log::Write(LogLevel level, std::string_view text) {
     LogState& s = State();
     std::lock_guard lock(s.mutex);
-    LogRecord record{level, std::string(text)};
+    struct Depth {
+        int& count;
+        explicit Depth(int& count) : count(count) { ++count; }
+        ~Depth() { --count; }
+    };
+    // The outermost write fills the state's record and list, which keep their room: a line then costs no
+    // allocation. A write from inside a capture or subscriber gets fresh ones.
+    const bool outermost = s.writing == 0;
+    Depth depth(s.writing);
+    LogRecord nestedRecord;
+    LogRecord& record = outermost ? s.record : nestedRecord;
+    record.level = level;
+    record.text.assign(text);
     bool captured = false;
     bool silenced = false;
     for (LogCapture* capture : s.captures) {
@@ -53,16 +71,20 @@ void Log::Write(LogLevel level, std::string_view text) {
     }
     if (!captured && s.uncaptured) s.uncaptured(record);
     if (s.subscribers.empty()) return;
-    // A copy, so a subscriber may unsubscribe itself while being called.
-    auto subscribers = s.subscribers;
-    for (auto& [id, fn] : subscribers) fn(record);
+    // A copy of the list, so a subscriber may unsubscribe itself while being called.
+    std::vector<std::shared_ptr<Log::Subscriber>> nestedCalled;
+    std::vector<std::shared_ptr<Log::Subscriber>>& called = outermost ? s.called : nestedCalled;
+    called.clear();
+    for (auto& entry : s.subscribers) called.push_back(entry.second);
+    for (auto& fn : called) (*fn)(record);
+    called.clear();
 }
 
 int Log::Subscribe(Subscriber subscriber) {
     LogState& s = State();
     std::lock_guard lock(s.mutex);
     int id = s.nextId++;
-    s.subscribers.emplace(id, std::move(subscriber));
+    s.subscribers.emplace(id, std::make_shared<Subscriber>(std::move(subscriber)));
     return id;
 }
 

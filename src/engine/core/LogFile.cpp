@@ -16,6 +16,7 @@ namespace fs = std::filesystem;
 
 struct FileState {
     std::mutex mutex;
+    std::string line;  // the line being written; keeps its room, so a line allocates nothing
     LogFileOptions options;
     fs::path path;
     std::FILE* file = nullptr;
@@ -56,24 +57,32 @@ bool OpenCurrent(FileState& s) {
     return true;
 }
 
-std::string TimeStamp() {
+// Writes the stamp into `text` (64 bytes).
+void TimeStamp(char* text) {
     using namespace std::chrono;
     const auto now = system_clock::now();
     const std::time_t seconds = system_clock::to_time_t(now);
     const auto millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
     std::tm utc{};
     gmtime_r(&seconds, &utc);
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
-                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(millis));
-    return text;
+    std::snprintf(text, 64, "%04d-%02d-%02d %02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>(millis));
 }
 
 void WriteRecord(const LogRecord& record) {
     FileState& s = State();
     std::lock_guard lock(s.mutex);
     if (!s.file) return;
-    const std::string line = TimeStamp() + " [" + LogLevelName(record.level) + "] " + record.text + "\n";
+    char stamp[64];
+    TimeStamp(stamp);
+    std::string& line = s.line;
+    line.clear();
+    line.append(stamp)
+        .append(" [")
+        .append(LogLevelName(record.level))
+        .append("] ")
+        .append(record.text)
+        .append("\n");
     if (s.bytes > 0 && s.bytes + line.size() > s.options.maxBytes) {
         std::fclose(s.file);
         s.file = nullptr;

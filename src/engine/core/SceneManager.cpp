@@ -275,6 +275,17 @@ std::vector<Scene*> SceneManager::ScenesInOrder() {
     return result;
 }
 
+int SceneManager::PlaceInOrder(const Scene& scene) {
+    auto& s = State();
+    int place = 0;
+    for (auto& listed : s.scenes) {
+        if (!listed->isLoaded()) continue;
+        if (listed.get() == &scene) return place;
+        ++place;
+    }
+    return s.persistent && s.persistent.get() == &scene ? place : -1;
+}
+
 Scene& SceneManager::SceneForNewObjects() {
     auto& s = State();
     if (s.building != nullptr && s.building->isLoaded()) return *s.building;

@@ -93,6 +93,8 @@ class SceneManager {
 
     // Loaded scenes in load order, then the persistent scene if it exists.
     static std::vector<Scene*> ScenesInOrder();
+    // The scene's place in that order, or -1 when it is not in it; allocates nothing.
+    static int PlaceInOrder(const Scene& scene);
 
     // Runs the loads and unloads requested during the frame (the frame loop).
     static void ProcessPendingRequests();

@@ -25,9 +25,11 @@ void Transform::MarkLocalDirty() {
 }
 
 void Transform::MarkWorldDirty() const {
-    // A stale matrix implies stale matrices below it, so the walk can stop there.
-    if (worldDirty) return;
+    // A stale matrix and rotation imply stale ones below them, so the walk can stop there. (Working out
+    // one below makes it fresh above too, so neither can be fresh below a node where both are stale.)
+    if (worldDirty && rotationDirty) return;
     worldDirty = true;
+    rotationDirty = true;
     for (int i = 0; i < owner.childCount(); ++i) owner.GetChild(i)->transform().MarkWorldDirty();
 }
 
@@ -99,8 +101,12 @@ void Transform::SetPosition(const Vector3& worldPosition) {
 }
 
 Quaternion Transform::rotation() const {
-    const Transform* parent = ParentOf(owner);
-    return parent != nullptr ? parent->rotation() * localRotation() : localRotation();
+    if (rotationDirty) {
+        const Transform* parent = ParentOf(owner);
+        rotationCache = parent != nullptr ? parent->rotation() * localRotation() : localRotation();
+        rotationDirty = false;
+    }
+    return rotationCache;
 }
 
 void Transform::SetRotation(const Quaternion& worldRotation) {

@@ -101,8 +101,11 @@ class Transform {
     Vector3 localScaleValue{1.0f};
     mutable Matrix4x4 localCache{1.0f};
     mutable Matrix4x4 worldCache{1.0f};
+    mutable Quaternion rotationCache{1.0f, 0.0f, 0.0f, 0.0f};
     mutable bool localDirty = true;
     mutable bool worldDirty = true;
+    // Goes stale with the world matrix; kept apart because many ask for the rotation alone.
+    mutable bool rotationDirty = true;
 };
 
 }  // namespace engine

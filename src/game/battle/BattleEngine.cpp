@@ -83,6 +83,8 @@ void BattleEngine::InitBattle(int32_t stageId) {
     if (sd == nullptr)
         engine::Log::Error("vok BattleEngine.InitBattle: no stage row " + std::to_string(stageId));
     if (!actorNode) actorNode = engine::GameObject::Find("actorNode");
+    // Every hit starts a flash and a gold label's tweens: room for all of them before the first.
+    engine::Tween::Reserve(kReservedTweens);
     for (const auto& role : dm.mySelfActors) {
         if (!role) continue;
         role->InitBattle();

@@ -24,6 +24,7 @@ class BattleEngine {
     static constexpr const char* kHideShowInfoPageEvent = "HideShowInfoPage";
     static constexpr float kHideShowInfoPageDelay = 0.5f;
     static constexpr float kGameOverPageDelay = 2.0f;
+    static constexpr int kReservedTweens = 512;
     static constexpr const char* kWinSound = "Audio/win.wav";
     static constexpr const char* kLoseSound = "Audio/lose.wav";
 

@@ -20,9 +20,13 @@ void HitRecoil::Play(const engine::Vector3& fromWorld) {
 }
 
 void HitRecoil::LateUpdate(float deltaTime) {
-    engine::GameObject* model = gameObject()->FindChild("model");
-    if (model == nullptr) return;
-    engine::Transform& t = model->transform();
+    engine::GameObject* figure = model.Get();
+    if (figure == nullptr || figure->parent() != gameObject() || figure->name() != "model") {
+        figure = gameObject()->FindChild("model");
+        model = figure;
+    }
+    if (figure == nullptr) return;
+    engine::Transform& t = figure->transform();
     engine::Vector3 p = t.localPosition();
     // The animator poses the figure afresh each frame it plays; where it did not, last frame's jolt
     // is still in the position and comes out first.

@@ -28,4 +28,6 @@ class HitRecoil : public engine::Component {
     engine::Vector3 lastWritten{0.0f};
     float timeLeft = 0.0f;
     bool applied = false;
+    // The figure that jolts, found once (a copy checks it is its own).
+    engine::Ref<engine::GameObject> model;
 };

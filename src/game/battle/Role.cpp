@@ -124,8 +124,12 @@ void Role::RefreshOriginalPos(const engine::Vector3& position) {
 engine::Vector3 Role::GetBeatPos() const {
     const engine::Transform& t = gameObject()->transform();
     engine::Vector3 pos = t.localPosition();
-    if (engine::GameObject* beat = gameObject()->FindByPath(kBeatPosPath))
-        pos += beat->transform().localPosition();
+    engine::GameObject* beat = beatPoint.Get();
+    if (beat == nullptr || !beat->IsChildOf(*gameObject())) {
+        beat = gameObject()->FindByPath(kBeatPosPath);
+        beatPoint = beat;
+    }
+    if (beat != nullptr) pos += beat->transform().localPosition();
     return pos;
 }
 
@@ -150,6 +154,42 @@ void Role::InitBattle() {
     attackOver = true;
     life = FullLife();
     ChangeState(RoleStateAttack::GetInstance());
+    WarmSpares();
+}
+
+void Role::WarmSpares() {
+    // What a first hit would otherwise find or add mid-fight: the figure's parts and the recoil.
+    if (engine::GameObject* body = gameObject()->FindByPath(kBodyPath)) FindFlashParts(*body);
+    if (gameObject()->GetComponent<HitRecoil>() == nullptr) gameObject()->AddComponent<HitRecoil>();
+    if (roleData == nullptr) return;
+    const int frame = engine::Time::frameCount();
+    std::erase_if(spareBullets, [](const Spare& spare) { return !spare.object; });
+    std::erase_if(spareLabels, [](const Spare& spare) { return !spare.object; });
+    if (roleData->type != 1) {
+        engine::GameObject* bulletTemplate = gameObject()->FindByPath(roleData->bulletRes);
+        BattleEngine& battle = BattleEngine::GetInstance();
+        engine::GameObject* node = battle.actorNode ? battle.actorNode.Get() : gameObject()->parent();
+        // Made as a shot makes a fresh one, then kept hidden as a landed one.
+        while (bulletTemplate != nullptr && static_cast<int>(spareBullets.size()) < kWarmBullets) {
+            engine::GameObject* clone =
+                engine::Object::Instantiate(*bulletTemplate, bulletTemplate->parent());
+            if (clone == nullptr) break;
+            clone->SetParent(node, true);
+            if (clone->GetComponent<Bullet>() == nullptr) clone->AddComponent<Bullet>();
+            clone->SetActive(false);
+            spareBullets.push_back(Spare{clone, frame - 1});
+        }
+    }
+    const std::shared_ptr<engine::Prefab>& labelTemplate = DataManager::GetInstance().attackedLabel;
+    engine::GameObject* canvas = gameObject()->FindByPath(kCanvasPath);
+    // Only enemies show the gold their hits are worth.
+    if (!isEnemy || !labelTemplate || canvas == nullptr) return;
+    while (static_cast<int>(spareLabels.size()) < kWarmLabels) {
+        engine::GameObject* label = engine::Object::Instantiate(*labelTemplate, canvas);
+        if (label == nullptr) break;
+        label->SetActive(false);
+        spareLabels.push_back(Spare{label, frame - 1});
+    }
 }
 
 void Role::update(float deltaTime) {
@@ -283,21 +323,60 @@ void Role::OnAttack(Role& role) {
     }
     // The whole figure flashes, the body and every other part, so the hit reads from the board camera.
     if (engine::GameObject* body = gameObject()->FindByPath(kBodyPath)) {
-        std::vector<engine::Ref<engine::MeshRenderer>> flashed;
-        if (auto* renderer = body->GetComponent<engine::MeshRenderer>()) flashed.emplace_back(renderer);
-        if (engine::GameObject* model = body->parent()) {
-            for (auto* part : model->GetComponentsInChildren<engine::MeshRenderer>())
-                if (part->gameObject() != body) flashed.emplace_back(part);
+        if (FindFlashParts(*body)) {
+            std::uint64_t lit = 0;
+            const auto& parts = flashParts.renderers;
+            if (parts[0]) lit |= 1;
+            for (std::size_t i = 1; i < parts.size(); ++i) {
+                engine::MeshRenderer* part = parts[i].Get();
+                // The parts showing now: a hidden weapon stays as it is.
+                if (part != nullptr && part->gameObject()->activeInHierarchy()) lit |= std::uint64_t{1} << i;
+            }
+            for (std::size_t i = 0; i < parts.size(); ++i)
+                if (lit & (std::uint64_t{1} << i)) parts[i]->SetFloat("_hit", 1.0f);
+            engine::Tween::DelayedCall(
+                kHitFlashSeconds, [self = engine::Ref<Role>(this), lit, generation = flashParts.generation] {
+                    if (Role* role = self.Get()) role->EndFlash(lit, generation);
+                });
+        } else {
+            // A figure of more parts than the mask holds: the list travels with the call.
+            std::vector<engine::Ref<engine::MeshRenderer>> flashed;
+            if (auto* renderer = body->GetComponent<engine::MeshRenderer>()) flashed.emplace_back(renderer);
+            if (engine::GameObject* model = body->parent()) {
+                for (auto* part : model->GetComponentsInChildren<engine::MeshRenderer>())
+                    if (part->gameObject() != body) flashed.emplace_back(part);
+            }
+            for (auto& part : flashed) part->SetFloat("_hit", 1.0f);
+            engine::Tween::DelayedCall(kHitFlashSeconds, [flashed = std::move(flashed)] {
+                for (const auto& part : flashed)
+                    if (part) part->SetFloat("_hit", 0.0f);
+            });
         }
-        for (auto& part : flashed) part->SetFloat("_hit", 1.0f);
-        engine::Tween::DelayedCall(kHitFlashSeconds, [flashed = std::move(flashed)] {
-            for (const auto& part : flashed)
-                if (part) part->SetFloat("_hit", 0.0f);
-        });
     }
     HitRecoil* recoil = gameObject()->GetComponent<HitRecoil>();
     if (recoil == nullptr) recoil = gameObject()->AddComponent<HitRecoil>();
     recoil->Play(role.gameObject()->transform().position());
+}
+
+bool Role::FindFlashParts(engine::GameObject& body) {
+    if (flashParts.body.Get() != &body) {
+        flashParts.body = &body;
+        flashParts.renderers.clear();
+        ++flashParts.generation;
+        flashParts.renderers.emplace_back(body.GetComponent<engine::MeshRenderer>());
+        if (engine::GameObject* model = body.parent()) {
+            for (auto* part : model->GetComponentsInChildren<engine::MeshRenderer>(true))
+                if (part->gameObject() != &body) flashParts.renderers.emplace_back(part);
+        }
+    }
+    return flashParts.renderers.size() <= kMaxFlashParts;
+}
+
+void Role::EndFlash(std::uint64_t lit, std::uint32_t generation) {
+    if (generation != flashParts.generation) return;  // the figure was found anew: those parts are gone
+    for (std::size_t i = 0; i < flashParts.renderers.size(); ++i)
+        if (lit & (std::uint64_t{1} << i))
+            if (engine::MeshRenderer* part = flashParts.renderers[i].Get()) part->SetFloat("_hit", 0.0f);
 }
 
 void Role::AddShowLabel(double value) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "engine/anim/Animator.h"
 #include "engine/core/Component.h"
@@ -15,6 +16,10 @@
 #include "engine/ui/Image.h"
 #include "game/battle/RoleStateMachine.h"
 #include "game/data/RoleData.h"
+
+namespace engine {
+class MeshRenderer;
+}
 
 class RoleState;
 
@@ -43,6 +48,9 @@ class Role : public engine::Component {
         "shooter_RightShoulder/shooter_RightArm/shooter_RightForeArm/shooter_RightHand/Weapons";
     // Seconds the body stays flashed after a hit.
     static constexpr float kHitFlashSeconds = 0.3f;
+    // Shots (a ranged fighter's) and gold labels (an enemy's) copied when the battle starts.
+    static constexpr int kWarmBullets = 3;
+    static constexpr int kWarmLabels = 4;
 
     Role() = default;
     // A copy starts without a state machine; Init gives it one.
@@ -130,4 +138,21 @@ class Role : public engine::Component {
     // everything derived from it) still during a fight.
     std::vector<Spare> spareBullets;
     std::vector<Spare> spareLabels;
+
+    // Copies made before the fight: a battle's first shots and labels then make nothing new.
+    void WarmSpares();
+
+    // Every renderer of the figure, found once: a hit lights the ones showing then (bit i for entry i,
+    // the body's own first) and its flash's end turns those off again.
+    struct FlashParts {
+        engine::Ref<engine::GameObject> body;
+        std::vector<engine::Ref<engine::MeshRenderer>> renderers;  // [0]: the body's, may be null
+        std::uint32_t generation = 0;
+    };
+    FlashParts flashParts;
+    // The beat point, found once: a fighter's targets ask for it many times a frame.
+    mutable engine::Ref<engine::GameObject> beatPoint;
+    static constexpr std::size_t kMaxFlashParts = 64;
+    bool FindFlashParts(engine::GameObject& body);
+    void EndFlash(std::uint64_t lit, std::uint32_t generation);
 };

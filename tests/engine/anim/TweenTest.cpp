@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -284,6 +286,60 @@ TEST_F(TweenTest, PoolReusesRecordsAndStaleHandlesStayDead) {
     EXPECT_TRUE(second.IsActive());
     first.Kill();
     EXPECT_TRUE(second.IsActive());
+}
+
+// A callable that counts its heap copies and its live instances: the tween keeps small ones in its
+// record and large ones on the heap, calls each once and leaves none behind.
+template <std::size_t Bytes>
+struct Counted {
+    static inline int heapCopies = 0;
+    static inline int alive = 0;
+    std::array<char, Bytes> payload{};
+    int* calls = nullptr;
+    explicit Counted(int* calls) : calls(calls) { ++alive; }
+    Counted(const Counted& other) : payload(other.payload), calls(other.calls) { ++alive; }
+    Counted(Counted&& other) noexcept : payload(other.payload), calls(other.calls) { ++alive; }
+    ~Counted() { --alive; }
+    void operator()() const { ++*calls; }
+    static void* operator new(std::size_t size) {
+        ++heapCopies;
+        return ::operator new(size);
+    }
+    static void operator delete(void* p) { ::operator delete(p); }
+};
+
+TEST_F(TweenTest, CallbacksAreKeptInTheRecordUnlessLargeAndEachRunsOnceAndIsReleased) {
+    using Small = Counted<TweenCallback::kInlineSize - sizeof(int*)>;
+    using Large = Counted<TweenCallback::kInlineSize + 16>;
+    int smallCalls = 0;
+    int largeCalls = 0;
+    int ownedCalls = 0;
+    Tween::DelayedCall(0.2f, Small(&smallCalls));
+    Tween::NewSequence()
+        .AppendInterval(0.1f)
+        .AppendCallback(Large(&largeCalls))
+        .OnComplete(Small(&smallCalls));
+    // Move-only captures are fine.
+    auto owned = std::make_unique<int>(7);
+    Tween::DelayedCall(0.1f, [owned = std::move(owned), &ownedCalls] { ownedCalls += *owned; });
+    // Empty ones are no callbacks at all.
+    Tween::DelayedCall(0.1f, std::function<void()>());
+    Tween::DelayedCall(0.1f, static_cast<void (*)()>(nullptr));
+    LogCapture log;
+    Frames(4, 0.1f);
+    EXPECT_EQ(smallCalls, 2);
+    EXPECT_EQ(largeCalls, 1);
+    EXPECT_EQ(ownedCalls, 7);
+    EXPECT_EQ(Small::heapCopies, 0) << "small callables live in the record";
+    EXPECT_EQ(Large::heapCopies, 1) << "a large callable goes to the heap once, not per move";
+    EXPECT_EQ(Small::alive, 0);
+    EXPECT_EQ(Large::alive, 0);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0) << "an empty callback is not called";
+    // One killed before it ran is released too.
+    Tween::DelayedCall(1.0f, Large(&largeCalls)).Kill();
+    Frames(1, 0.1f);
+    EXPECT_EQ(Large::alive, 0);
+    EXPECT_EQ(largeCalls, 1);
 }
 
 TEST_F(TweenTest, BadArgumentsLogAndChangeNothing) {

@@ -4,6 +4,8 @@
 // a pass must show exactly when a fresh walk would have shown them.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "CoreTestSupport.h"
 #include "engine/render/components/Camera.h"
 
@@ -104,6 +106,141 @@ TEST_F(FramePasses, ChangesMadeInsideUpdateShowFromTheNextFrameAsWithASnapshot) 
         Journal().clear();
         Frames(1);
         EXPECT_EQ(UpdatesOf(Journal()), c.frame2);
+    }
+}
+
+// What a fresh walk calls: the recorders of the loaded scenes in hierarchy order, each object's own in
+// the order they were added, active and enabled, not on their way out.
+void ExpectedOrder(GameObject& object, const std::string& pass, Lines& out) {
+    if (!object.activeInHierarchy() || object.IsDestroyPending()) return;
+    for (Recorder* r : object.GetComponents<Recorder>())
+        if (r->enabled() && !r->IsDestroyPending()) out.push_back(r->label + "." + pass);
+    for (int i = 0; i < object.childCount(); ++i) ExpectedOrder(*object.GetChild(i), pass, out);
+}
+
+Lines ExpectedPasses() {
+    Lines updates, lates;
+    for (Scene* s : SceneManager::ScenesInOrder())
+        for (GameObject* root : s->GetRootGameObjects()) {
+            ExpectedOrder(*root, "Update", updates);
+            ExpectedOrder(*root, "LateUpdate", lates);
+        }
+    updates.insert(updates.end(), lates.begin(), lates.end());
+    return updates;
+}
+
+Lines PassesOf(const Lines& journal) {
+    Lines updates, lates;
+    for (const std::string& line : journal) {
+        if (line.ends_with(".Update")) updates.push_back(line);
+        if (line.ends_with(".LateUpdate")) lates.push_back(line);
+    }
+    updates.insert(updates.end(), lates.begin(), lates.end());
+    return updates;
+}
+
+// Random moves, arrivals, additions, removals and switches across three scenes, between frames and from
+// inside an Update: after each, the passes call exactly what a fresh walk of the scenes would, in its
+// order, although most changes are taken in without one.
+TEST_F(FramePasses, RandomHierarchyChangesKeepThePassesInWalkOrder) {
+    for (unsigned seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        TearDown();
+        SetUp();
+        Scene& second = SceneManager::CreateScene("Second");
+        std::mt19937 random(seed);
+        auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+        std::vector<Ref<GameObject>> objects;
+        int made = 0;
+        auto make = [&](GameObject* parent) {
+            GameObject* o = MakeRecorded("o" + std::to_string(made++), parent);
+            objects.emplace_back(o);
+            return o;
+        };
+        for (int i = 0; i < 6; ++i) make(nullptr);
+        for (int i = 0; i < 14; ++i)
+            make(objects[static_cast<size_t>(pick(static_cast<int>(objects.size())))].Get());
+        auto anyAlive = [&]() -> GameObject* {
+            std::erase_if(objects, [](const Ref<GameObject>& o) { return !o || o->IsDestroyPending(); });
+            return objects.empty()
+                       ? nullptr
+                       : objects[static_cast<size_t>(pick(static_cast<int>(objects.size())))].Get();
+        };
+        auto act = [&] {
+            GameObject* o = anyAlive();
+            if (o == nullptr) {
+                make(nullptr);
+                return;
+            }
+            switch (pick(9)) {
+                case 0: {  // a new parent elsewhere, or a root
+                    GameObject* p = anyAlive();
+                    if (p != nullptr && !p->IsChildOf(*o) && pick(4) != 0) {
+                        o->SetParent(p);
+                    } else if (o->parent() != nullptr) {
+                        o->SetParent(nullptr);
+                    }
+                    break;
+                }
+                case 1:
+                case 2:
+                    o->SetSiblingIndex(pick(4) == 0 ? 0 : pick(6));
+                    break;
+                case 3:
+                    o->AddComponent<Recorder>(o->name() + "+" + std::to_string(made++));
+                    break;
+                case 4:
+                    make(pick(3) == 0 ? nullptr : o);
+                    break;
+                case 5:
+                    if (pick(2) == 0) {
+                        Object::Destroy(o);
+                    } else {
+                        Object::DestroyImmediate(o);
+                    }
+                    break;
+                case 6:
+                    o->SetActive(!o->activeSelf());
+                    break;
+                case 7:
+                    if (o->parent() == nullptr)
+                        SceneManager::MoveGameObjectToScene(o, pick(2) == 0 ? second : *scene);
+                    break;
+                case 8: {  // a whole copied subtree arrives
+                    GameObject* copy = Object::Instantiate(*o, pick(2) == 0 ? o->parent() : o);
+                    if (copy != nullptr) objects.emplace_back(copy);
+                    break;
+                }
+            }
+        };
+        Frames(1);
+        for (int step = 0; step < 60; ++step) {
+            const bool fromInside = pick(3) == 0;
+            if (fromInside) {
+                // From the first recorder's Update; those changes show from the next frame on.
+                Recorder* first = nullptr;
+                for (GameObject* o = anyAlive(); o != nullptr && first == nullptr; o = nullptr)
+                    first = o->GetComponent<Recorder>();
+                if (first == nullptr) continue;
+                const int count = 1 + pick(3);
+                first->onEvent = [&, count](Recorder& self, const std::string& event) {
+                    if (event != "Update") return;
+                    self.onEvent = nullptr;
+                    for (int i = 0; i < count; ++i) act();
+                };
+                Ref<Recorder> keep(first);
+                Frames(1);
+                if (keep) keep->onEvent = nullptr;
+                continue;
+            }
+            const int count = 1 + pick(3);
+            for (int i = 0; i < count; ++i) act();
+            // New components start in this frame's Start pass and update in it.
+            const Lines expected = ExpectedPasses();
+            Journal().clear();
+            Frames(1);
+            ASSERT_EQ(PassesOf(Journal()), expected) << "step " << step;
+        }
     }
 }
 

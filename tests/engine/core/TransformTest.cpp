@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "CoreTestSupport.h"
 #include "engine/math/Rotation.h"
 
@@ -61,6 +66,62 @@ TEST_F(Transforms, CachedWorldMatricesFollowChangesUpTheChain) {
     ExpectNear(grandchild->transform().position(), {0, 1, 0}, "after the grandparent moved");
     child->transform().SetLocalEulerAngles({0, 0, 90});
     ExpectNear(grandchild->transform().position(), {0, 0, 2}, "after the parent rolled");
+}
+
+// World rotations are kept between changes: each change anywhere up the chain, or a move to another
+// parent, shows in every object below, whichever of them was asked (and in what order) before.
+TEST_F(Transforms, CachedRotationsFollowChangesUpTheChainInAnyOrderOfAsking) {
+    GameObject* grandchild = GameObject::Create("grandchild", child);
+    GameObject* other = GameObject::Create("other");
+    other->transform().SetLocalEulerAngles({0, 0, 45});
+    grandchild->transform().SetLocalEulerAngles({30, 0, 0});
+    auto fresh = [](const GameObject& o) {
+        Quaternion q = o.transform().localRotation();
+        for (const GameObject* p = o.parent(); p != nullptr; p = p->parent())
+            q = p->transform().localRotation() * q;
+        return q;
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    };
+    const std::vector<Step> steps = {
+        {"the parent turned",
+         [&] {
+             parent->transform().SetLocalEulerAngles({0, 45, 10});
+         }},
+        {"the middle turned",
+         [&] {
+             child->transform().SetLocalEulerAngles({5, 0, 0});
+         }},
+        {"the parent turned again",
+         [&] { parent->transform().SetLocalRotation(other->transform().rotation()); }},
+        {"the middle moved under another", [&] { child->SetParent(other, false); }},
+        {"the new parent turned",
+         [&] {
+             other->transform().SetLocalEulerAngles({0, 0, -20});
+         }},
+        {"the world rotation set",
+         [&] { grandchild->transform().SetRotation(parent->transform().rotation()); }},
+    };
+    for (const bool bottomFirst : {true, false}) {
+        for (const Step& step : steps) {
+            SCOPED_TRACE(std::string(step.name) +
+                         (bottomFirst ? ", bottom asked first" : ", middle asked first"));
+            // Only some are asked before the change: the rest stay as they were cached or not.
+            if (bottomFirst) {
+                (void)grandchild->transform().rotation();
+            } else {
+                (void)child->transform().rotation();
+            }
+            step.change();
+            for (const GameObject* o : {child, grandchild}) {
+                const Quaternion got = o->transform().rotation();
+                const Quaternion want = fresh(*o);
+                EXPECT_NEAR(std::abs(glm::dot(got, want)), 1.0f, 1e-5f) << o->name();
+            }
+        }
+    }
 }
 
 TEST_F(Transforms, ReparentingKeepsWorldValuesOrLocalValuesAsAsked) {

@@ -110,15 +110,20 @@ TEST_F(BulletTest, ALandedShotIsReusedFromTheNextFrameAndStartsLikeAFreshOne) {
     engine::Ref<engine::GameObject> landed(first->gameObject());
     EXPECT_FALSE(landed->activeSelf());
 
-    // A shot in the frame it landed is a new object; from the next frame on the landed one serves.
-    Bullet* sameFrame = fire();
-    ASSERT_NE(sameFrame, nullptr);
-    EXPECT_NE(sameFrame->gameObject(), landed.Get());
-    sameFrame->update(sameFrame->flyTime + 0.1f);
+    // A shot in the frame it landed takes another kept copy (made when the battle started) or, with
+    // none left, a new object: never the one that just landed. From the next frame on it serves again.
+    engine::Ref<engine::GameObject> other;
+    for (int i = 0; i < Role::kWarmBullets; ++i) {
+        Bullet* sameFrame = fire();
+        ASSERT_NE(sameFrame, nullptr);
+        EXPECT_NE(sameFrame->gameObject(), landed.Get());
+        if (!other) other = sameFrame->gameObject();
+        sameFrame->update(sameFrame->flyTime + 0.1f);
+    }
     harness->Frames(1);
     Bullet* reused = fire();
     ASSERT_NE(reused, nullptr);
-    EXPECT_EQ(reused->gameObject(), landed.Get());
+    EXPECT_EQ(reused->gameObject(), landed.Get()) << "the longest kept";
     EXPECT_TRUE(reused->gameObject()->activeSelf());
     EXPECT_EQ(reused->releaseRole.Get(), archer);
     EXPECT_EQ(reused->endRole.Get(), enemy);
@@ -128,7 +133,6 @@ TEST_F(BulletTest, ALandedShotIsReusedFromTheNextFrameAndStartsLikeAFreshOne) {
     EXPECT_FLOAT_EQ(reused->flyTime, flight);
 
     // The fighter's end takes its kept shots with it.
-    engine::Ref<engine::GameObject> other(sameFrame->gameObject());
     reused->update(reused->flyTime + 0.1f);
     ASSERT_TRUE(list.empty());
     ASSERT_TRUE(landed);

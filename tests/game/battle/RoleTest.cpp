@@ -73,6 +73,16 @@ TEST_F(RoleTest, ATargetThatDiesDuringTheSwingTakesNoBlowAndTheNextTargetMustBeI
     EXPECT_FALSE(mine->attackOver);
 }
 
+// The gold labels showing on a fighter's canvas (kept ones wait there hidden).
+static std::vector<engine::GameObject*> ShownLabels(engine::GameObject& canvas) {
+    std::vector<engine::GameObject*> shown;
+    for (int i = 0; i < canvas.childCount(); ++i) {
+        engine::GameObject* child = canvas.GetChild(i);
+        if (child->activeSelf() && child->GetComponent<engine::ui::Text>() != nullptr) shown.push_back(child);
+    }
+    return shown;
+}
+
 TEST_F(RoleTest, AHitOnAnEnemyPaysItsShareOfTheStageBonusOnce) {
     DataManager::GetInstance().attackedLabel = engine::Prefab::FromJson(
         R"({"name": "label", "rect": {"size": [200, 60]}, "components": [{"type": "Text", "text": ""}]})",
@@ -84,14 +94,18 @@ TEST_F(RoleTest, AHitOnAnEnemyPaysItsShareOfTheStageBonusOnce) {
     Fighter(kMelee, true, 6.0f, 1.0f);
     StartBattle();
     ASSERT_EQ(BattleEngine::GetInstance().enemyTotalLife, 300.0);
+    engine::GameObject* canvas = enemy->gameObject()->FindByPath("Canvas");
+    const int objects = canvas->childCount();
+    EXPECT_EQ(objects, 1 + Role::kWarmLabels) << "the life bar and the labels made for the fight";
+    EXPECT_TRUE(ShownLabels(*canvas).empty());
     enemy->life = 30.0;
     enemy->OnAttack(*mine);
     EXPECT_EQ(enemy->life, 0.0);
     EXPECT_EQ(enemy->CurrentState(), RoleStateDie::GetInstance());
     EXPECT_DOUBLE_EQ(BattleEngine::GetInstance().tempGold, 10.0);
-    engine::GameObject* canvas = enemy->gameObject()->FindByPath("Canvas");
-    ASSERT_EQ(canvas->childCount(), 2) << "the life bar and one label";
-    engine::Ref<engine::GameObject> label = canvas->GetChild(1);
+    ASSERT_EQ(ShownLabels(*canvas).size(), 1u) << "one label";
+    EXPECT_EQ(canvas->childCount(), objects) << "a kept one, no new object";
+    engine::Ref<engine::GameObject> label = ShownLabels(*canvas)[0];
     EXPECT_EQ(label->GetComponent<engine::ui::Text>()->text(), "$" + GameCommon::GetShowStr(10.0));
     // Already dead: nothing more.
     enemy->OnAttack(*mine);
@@ -102,15 +116,17 @@ TEST_F(RoleTest, AHitOnAnEnemyPaysItsShareOfTheStageBonusOnce) {
     harness->Seconds(1.0);
     ASSERT_TRUE(label);
     EXPECT_FALSE(label->activeSelf());
-    EXPECT_EQ(canvas->childCount(), 2);
-    // The next hit shows the same label again, from the start, with its own amount.
+    EXPECT_EQ(canvas->childCount(), objects);
+    // The next hit shows a kept label, from the start, with its own amount.
     enemy->AddShowLabel(2.5);
-    EXPECT_EQ(canvas->childCount(), 2) << "no new label object";
-    EXPECT_TRUE(label->activeSelf());
-    EXPECT_EQ(label->GetComponent<engine::ui::Text>()->text(), "$" + GameCommon::GetShowStr(2.5));
-    EXPECT_EQ(label->transform().localScale(), engine::Vector3(0.0f));
+    EXPECT_EQ(canvas->childCount(), objects) << "no new label object";
+    ASSERT_EQ(ShownLabels(*canvas).size(), 1u);
+    engine::Ref<engine::GameObject> next = ShownLabels(*canvas)[0];
+    EXPECT_EQ(next->GetComponent<engine::ui::Text>()->text(), "$" + GameCommon::GetShowStr(2.5));
+    EXPECT_EQ(next->transform().localScale(), engine::Vector3(0.0f));
+    EXPECT_EQ(next->transform().localPosition(), engine::Vector3(0.0f));
     harness->Seconds(1.0);
-    EXPECT_NEAR(label->transform().localPosition().y, 3.0f, 0.1f);
+    EXPECT_NEAR(next->transform().localPosition().y, 3.0f, 0.1f);
 }
 
 TEST_F(RoleTest, AShareTooSmallToShowStillCountsButShowsNoZeroLabel) {
@@ -131,13 +147,14 @@ TEST_F(RoleTest, AShareTooSmallToShowStillCountsButShowsNoZeroLabel) {
         SCOPED_TRACE(c.bonus);
         DataManager::GetInstance().GetStageData()[1].bonus = c.bonus;
         engine::GameObject* canvas = enemy->gameObject()->FindByPath("Canvas");
-        const int before = canvas->childCount();
+        const auto before = ShownLabels(*canvas).size();
         const double gold = BattleEngine::GetInstance().tempGold;
         enemy->OnAttack(*mine);
         EXPECT_DOUBLE_EQ(BattleEngine::GetInstance().tempGold - gold, c.bonus / 300.0);
-        ASSERT_EQ(canvas->childCount() - before, c.labels);
+        const auto shown = ShownLabels(*canvas);
+        ASSERT_EQ(shown.size() - before, static_cast<std::size_t>(c.labels));
         if (c.labels == 1) {
-            EXPECT_EQ(canvas->GetChild(before)->GetComponent<engine::ui::Text>()->text(), "$2");
+            EXPECT_EQ(shown.back()->GetComponent<engine::ui::Text>()->text(), "$2");
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "engine/core/detail/Lifecycle.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <string>
@@ -21,22 +22,32 @@ struct DestroyRequest {
     float dueTime = 0.0f;
 };
 
-// The components a frame pass calls, in hierarchy order, kept while the hierarchy stands still.
-struct PassList {
-    std::vector<Ref<Component>> components;
-    std::uint64_t version = 0;
+// The components the frame passes call, in hierarchy order: every component of the loaded scenes that
+// overrides the call, active or not. Built by a scene walk; after that, changes the engine reports with
+// the subtree they concern (objects placed or moved, components added) are taken in by moving just that
+// subtree's entries, and removals leave dead entries the passes step over. Activation is read live.
+struct PassLists {
+    std::vector<Ref<Component>> update;
+    std::vector<Ref<Component>> lateUpdate;
+    std::uint64_t version = 0;  // the hierarchy the lists stand for, together with `moved`
     bool built = false;
+    // Subtrees placed or moved since the lists were last brought up to date; kept, not freed.
+    std::vector<Ref<GameObject>> moved;
+    std::uint64_t resets = 0;  // a reset from a callback while a pass runs drops the pass's list
 };
+
+// Past this many moved subtrees in one frame a walk is as cheap.
+constexpr std::size_t kMaxMoved = 32;
 
 struct LifecycleState {
     std::vector<Ref<Component>> startQueue;
     std::vector<DestroyRequest> destroyQueue;
-    PassList updateList;
-    PassList lateUpdateList;
+    PassLists passes;
 };
 
 // Templates are built off the main thread, but only changes to scene objects move it; atomic all the same.
 std::atomic<std::uint64_t> hierarchyVersion{1};
+std::uint64_t passWalks = 0;
 // Counts OnEnable deliveries; a frame pass leaves out what was enabled after it began.
 std::uint64_t enableCounter = 0;
 
@@ -65,6 +76,9 @@ constexpr int kMaxDestroyRounds = 64;
 namespace engine {
 std::uint64_t HierarchyVersion() {
     return detail::hierarchyVersion.load(std::memory_order_relaxed);
+}
+std::uint64_t FramePassWalks() {
+    return detail::passWalks;
 }
 namespace detail {
 void BumpHierarchyVersion() {
@@ -144,11 +158,28 @@ void Lifecycle::Refresh(GameObject& top) {
 
 void Lifecycle::SetScene(GameObject& top, Scene* scene) {
     // A template (no scene before or after) is nobody's business.
-    if (scene != nullptr || top.owningScene != nullptr) BumpHierarchyVersion();
+    if (scene != nullptr || top.owningScene != nullptr) NoteChange(&top);
+    SetSceneOfSubtree(top, scene);
+}
+
+void Lifecycle::SetSceneOfSubtree(GameObject& top, Scene* scene) {
     if (scene != nullptr && top.owningScene != scene)
         for (auto& component : top.componentList) component->CountSceneEntry();
     top.owningScene = scene;
-    for (auto& child : top.childList) SetScene(*child, scene);
+    for (auto& child : top.childList) SetSceneOfSubtree(*child, scene);
+}
+
+void Lifecycle::NoteChange(GameObject* placed) {
+    PassLists& passes = State().passes;
+    const bool current = passes.built && passes.version == HierarchyVersion();
+    BumpHierarchyVersion();
+    if (!current) return;
+    if (placed != nullptr) {
+        if (passes.moved.size() >= kMaxMoved) return;  // stale: the next pass walks
+        if (passes.moved.capacity() == 0) passes.moved.reserve(kMaxMoved);
+        passes.moved.emplace_back(placed);
+    }
+    passes.version = HierarchyVersion();
 }
 
 void Lifecycle::CollectSubtree(GameObject& object, std::vector<Ref<GameObject>>& out) {
@@ -164,10 +195,13 @@ void Lifecycle::QueueStart(Component& component) {
 
 void Lifecycle::RunStartPass() {
     auto& queue = State().startQueue;
-    // Components enabled by a Start start in this same pass.
+    // Components enabled by a Start start in this same pass. The batch is swapped with a kept buffer,
+    // so neither list loses its room.
+    ScratchVector<Ref<Component>> batchBuffer;
+    std::vector<Ref<Component>>& batch = *batchBuffer;
     while (!queue.empty()) {
-        auto batch = std::move(queue);
-        queue.clear();
+        batch.clear();
+        batch.swap(queue);
         for (auto& ref : batch) {
             Component* component = ref.Get();
             if (component == nullptr) continue;
@@ -219,33 +253,150 @@ void Lifecycle::CollectLiveEverywhere(std::vector<Ref<Component>>& out, Select s
         for (auto& root : scene->roots) CollectLive(*root, out, select);
 }
 
+namespace {
+
+constexpr int kMaxDepth = 64;
+
+// An object's chain from its root down; false when deeper than the bound.
+struct Chain {
+    std::array<const GameObject*, kMaxDepth> links{};
+    int depth = 0;
+};
+
+bool ChainOf(const GameObject& object, Chain& out) {
+    int depth = 0;
+    for (const GameObject* o = &object; o != nullptr; o = o->parent()) ++depth;
+    if (depth > kMaxDepth) return false;
+    out.depth = depth;
+    for (const GameObject* o = &object; o != nullptr; o = o->parent())
+        out.links[static_cast<size_t>(--depth)] = o;
+    return true;
+}
+
+int PlaceAmongSiblings(const GameObject& object) {
+    return object.SiblingIndex();
+}
+
+// Whether `a` comes before the object of `b` in hierarchy order (an ancestor comes before its
+// descendants); neither lies inside the other's subtree unless `a` is an ancestor.
+bool Precedes(const GameObject& a, const Chain& b, bool& ok) {
+    Chain chain;
+    if (!ChainOf(a, chain)) {
+        ok = false;
+        return false;
+    }
+    int i = 0;
+    while (i < chain.depth && i < b.depth &&
+           chain.links[static_cast<size_t>(i)] == b.links[static_cast<size_t>(i)])
+        ++i;
+    if (i == chain.depth) return true;  // `a` is an ancestor (or the object itself)
+    if (i == b.depth) return false;     // inside the object's subtree
+    const GameObject& x = *chain.links[static_cast<size_t>(i)];
+    const GameObject& y = *b.links[static_cast<size_t>(i)];
+    if (i == 0 && x.scene() != y.scene()) {
+        const int sx = x.scene() != nullptr ? SceneManager::PlaceInOrder(*x.scene()) : -1;
+        const int sy = y.scene() != nullptr ? SceneManager::PlaceInOrder(*y.scene()) : -1;
+        if (sx < 0 || sy < 0) ok = false;
+        return sx < sy;
+    }
+    return PlaceAmongSiblings(x) < PlaceAmongSiblings(y);
+}
+
+}  // namespace
+
+void Lifecycle::PlaceMoved(std::vector<Ref<Component>>& list, GameObject& top, Select select) {
+    ScratchVector<Ref<Component>> block;
+    CollectOverriding(top, *block, select);
+    if (block->empty()) return;
+    Chain chain;
+    bool ok = ChainOf(top, chain);
+    auto at = ok ? std::partition_point(list.begin(), list.end(),
+                                        [&](const Ref<Component>& ref) {
+                                            return ok && Precedes(*ref.Get()->owner, chain, ok);
+                                        })
+                 : list.end();
+    if (!ok) {
+        State().passes.built = false;  // cannot place it: the next pass walks
+        return;
+    }
+    list.insert(at, block->begin(), block->end());
+}
+
+void Lifecycle::BringPassListsUpToDate() {
+    PassLists& passes = State().passes;
+    if (!passes.built || passes.version != HierarchyVersion()) {
+        ++passWalks;
+        passes.update.clear();
+        passes.lateUpdate.clear();
+        for (Scene* scene : SceneManager::ScenesInOrder())
+            for (auto& root : scene->roots) {
+                CollectOverriding(*root, passes.update, Select::Updating);
+                CollectOverriding(*root, passes.lateUpdate, Select::LateUpdating);
+            }
+        passes.moved.clear();
+        passes.version = HierarchyVersion();
+        passes.built = true;
+        return;
+    }
+    if (passes.moved.empty()) return;
+    // Out go the dead entries and everything under a moved subtree ...
+    auto stale = [&](const Ref<Component>& ref) {
+        const Component* c = ref.Get();
+        if (c == nullptr || c->owner == nullptr) return true;
+        for (const Ref<GameObject>& moved : passes.moved)
+            if (const GameObject* top = moved.Get(); top != nullptr && c->owner->IsChildOf(*top)) return true;
+        return false;
+    };
+    std::erase_if(passes.update, stale);
+    std::erase_if(passes.lateUpdate, stale);
+    // ... and back in, each subtree once, where it now stands: the rest is still in hierarchy order.
+    for (size_t i = 0; i < passes.moved.size() && passes.built; ++i) {
+        GameObject* top = passes.moved[i].Get();
+        if (top == nullptr || top->removing || top->owningScene == nullptr ||
+            SceneManager::PlaceInOrder(*top->owningScene) < 0)
+            continue;
+        bool covered = false;
+        for (size_t j = 0; j < passes.moved.size() && !covered; ++j) {
+            const GameObject* other = passes.moved[j].Get();
+            // Inside another moved subtree, or the same one met earlier: placed with that one.
+            covered = other != nullptr && (other == top ? j < i : top->IsChildOf(*other));
+        }
+        if (covered) continue;
+        PlaceMoved(passes.update, *top, Select::Updating);
+        PlaceMoved(passes.lateUpdate, *top, Select::LateUpdating);
+    }
+    passes.moved.clear();
+    if (!passes.built) BringPassListsUpToDate();
+}
+
 template <class Call>
 void Lifecycle::RunStartedPass(const char* what, Select select, Call call) {
-    PassList& pass = select == Select::Updating ? State().updateList : State().lateUpdateList;
-    // Every component of the loaded scenes that overrides the call, active or not, in hierarchy order:
-    // rebuilt only after objects or components were added, removed or moved. Activation is read live.
-    if (!pass.built || pass.version != HierarchyVersion()) {
-        pass.components.clear();
-        for (Scene* scene : SceneManager::ScenesInOrder())
-            for (auto& root : scene->roots) CollectOverriding(*root, pass.components, select);
-        pass.version = HierarchyVersion();
-        pass.built = true;
-    }
+    BringPassListsUpToDate();
+    PassLists& passes = State().passes;
+    std::vector<Ref<Component>>& list = select == Select::Updating ? passes.update : passes.lateUpdate;
     // As with a snapshot taken when the phase begins: what is added or enabled by a callback of this
-    // pass waits for the next one (a list rebuilt meanwhile is only read from the next pass on).
+    // pass waits for the next one (changes meanwhile reach the list before the next pass).
     const std::uint64_t begun = enableCounter;
-    std::vector<Ref<Component>> components = std::move(pass.components);
-    pass.components.clear();
-    const std::uint64_t builtFor = pass.version;
+    std::vector<Ref<Component>> components = std::move(list);
+    list.clear();
+    const std::uint64_t resets = passes.resets;
+    std::size_t dead = 0;
     for (const Ref<Component>& ref : components) {
         Component* c = ref.Get();
-        if (c == nullptr || !c->enableDelivered || !c->started || c->IsDestroyPending() ||
-            c->enableStamp > begun)
+        if (c == nullptr) {
+            ++dead;
+            continue;
+        }
+        if (!c->enableDelivered || !c->started || c->IsDestroyPending() || c->enableStamp > begun ||
+            (select == Select::Updating ? c->noUpdate : c->noLateUpdate))
             continue;
         Guard(*c, what, [&] { call(*c); });
     }
-    // Put the list back unless a nested pass (a reset from a callback) rebuilt it meanwhile.
-    if (pass.components.empty() && pass.version == builtFor) pass.components = std::move(components);
+    // Put the list back unless a reset from a callback dropped it meanwhile.
+    if (passes.resets != resets) return;
+    if (dead > components.size() / 4)
+        std::erase_if(components, [](const Ref<Component>& ref) { return !ref; });
+    list = std::move(components);
 }
 
 void Lifecycle::RunUpdatePass(float deltaTime) {
@@ -317,7 +468,7 @@ void Lifecycle::RunCallbacksOfRemoval(GameObject& top) {
 
 bool Lifecycle::RemoveNow(GameObject& object) {
     if (object.removing) return true;
-    BumpHierarchyVersion();
+    NoteChange(nullptr);
     if (object.parentObject == nullptr && object.owningScene == nullptr) {
         Log::Error("Destroy: '" + object.name() +
                    "' is the root of a detached tree; its owner releases it instead");
@@ -339,7 +490,7 @@ bool Lifecycle::RemoveNow(GameObject& object) {
 
 void Lifecycle::RemoveNow(Component& component) {
     if (component.removing) return;
-    BumpHierarchyVersion();
+    NoteChange(nullptr);
     component.removing = true;
     Ref<Component> keep(&component);
     Sync(component);
@@ -363,7 +514,7 @@ void Lifecycle::RemoveNow(Component& component) {
 
 void Lifecycle::TearDown(std::unique_ptr<GameObject> tree) {
     if (!tree) return;
-    BumpHierarchyVersion();
+    NoteChange(nullptr);
     Ref<GameObject> keep(tree.get());
     RunCallbacksOfRemoval(*tree);
     tree.reset();
@@ -438,8 +589,9 @@ void Lifecycle::ResetForTests() {
     auto& s = State();
     s.startQueue.clear();
     s.destroyQueue.clear();
-    s.updateList = PassList{};
-    s.lateUpdateList = PassList{};
+    const std::uint64_t resets = s.passes.resets + 1;
+    s.passes = PassLists{};
+    s.passes.resets = resets;
     BumpHierarchyVersion();
 }
 

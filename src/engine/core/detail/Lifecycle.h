@@ -27,6 +27,10 @@ class Lifecycle {
     static void Refresh(GameObject& top);
     // Sets owningScene on a subtree (no callbacks).
     static void SetScene(GameObject& top, Scene* scene);
+    // The hierarchy changed: `placed` (a subtree, when given) arrived at or moved to where it now is, or
+    // a component was added to it; without one, things were only removed. Moves the hierarchy version;
+    // the frame passes' lists take the change in without a scene walk.
+    static void NoteChange(GameObject* placed);
 
     static void QueueStart(Component& component);
     static void RunStartPass();
@@ -69,6 +73,11 @@ class Lifecycle {
     static void UpdateActiveCache(GameObject& object, bool parentActive);
     static void CollectLive(GameObject& object, std::vector<Ref<Component>>& out, Select select);
     static void CollectOverriding(GameObject& object, std::vector<Ref<Component>>& out, Select select);
+    static void SetSceneOfSubtree(GameObject& top, Scene* scene);
+    // The Update and LateUpdate lists made current: rebuilt from a walk after an unknown change, otherwise
+    // the moved subtrees taken out and put back where they now stand.
+    static void BringPassListsUpToDate();
+    static void PlaceMoved(std::vector<Ref<Component>>& list, GameObject& top, Select select);
     static void CollectLiveEverywhere(std::vector<Ref<Component>>& out, Select select);
     // One Update or LateUpdate pass over the started components that override it.
     template <class Call>

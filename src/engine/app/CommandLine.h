@@ -21,6 +21,9 @@ struct AppOptions {
     // "debug" or "release" when given: the game's run mode instead of the build's own.
     std::optional<std::string> runMode;
 
+    // False: a window's frames run back to back, without the pacer's waits (benchmarks time each
+    // frame's own cost, which an unfocused offscreen window would otherwise stretch to its cap).
+    bool pace = true;
     bool development = false;
     bool editor = false;
     bool help = false;

@@ -19,6 +19,10 @@ extern const Source kQuad;     // unlit textured world quads
 extern const Source kSky;      // full-screen vertical gradient
 extern const Source kUI;       // pixel-space UI triangles
 
+// The name of the per-frame uniform block every program declares, and its binding point.
+inline constexpr const char* kFrameBlock = "Frame";
+inline constexpr unsigned int kFrameBlockBinding = 0;
+
 // A linked program, or 0 after logging the shader or link log.
 unsigned int CompileProgram(const Source& source, bool gles);
 

@@ -246,6 +246,9 @@ class GlRenderer final : public Renderer {
     void DrawTransparent(const FrameQueue& frame);
     void DrawUI(const FrameQueue& frame, FrameBuffers& buffers);
     void DrawMeshBatch(const MeshCommand& head, std::size_t offset, std::uint32_t count);
+    // The lit program for a batch (untextured meshes skip the sample), its texture bound; returns the
+    // program, for callers that track the current one.
+    GLuint UseLitFor(const MeshCommand& head, GLuint current);
     void BindTexture(const Texture* texture);
     static void SetWinding(bool mirrored);
     template <typename T>
@@ -253,7 +256,7 @@ class GlRenderer final : public Renderer {
     void CheckErrors();
 
     bool gles = false;
-    Program lit, outline, shadow, quad, sky, ui;
+    Program lit, litUntextured, outline, shadow, quad, sky, ui;
     std::unordered_map<std::uint64_t, GpuMesh> meshes;
     std::unordered_map<std::uint64_t, GpuTexture> textures;
     GpuMesh unitQuad;
@@ -286,9 +289,10 @@ bool GlRenderer::Initialise() {
                    std::to_string(version % 10) + " is too old (need 3.3 core or ES 3.0)");
         return false;
     }
-    bool built = lit.Build(shaders::kLit, gles) && outline.Build(shaders::kOutline, gles) &&
-                 shadow.Build(shaders::kShadow, gles) && quad.Build(shaders::kQuad, gles) &&
-                 sky.Build(shaders::kSky, gles) && ui.Build(shaders::kUI, gles);
+    bool built = lit.Build(shaders::kLit, gles) && litUntextured.Build(shaders::kLitUntextured, gles) &&
+                 outline.Build(shaders::kOutline, gles) && shadow.Build(shaders::kShadow, gles) &&
+                 quad.Build(shaders::kQuad, gles) && sky.Build(shaders::kSky, gles) &&
+                 ui.Build(shaders::kUI, gles);
     if (!built) return false;
 
     glGenVertexArrays(1, &emptyVao);
@@ -357,7 +361,8 @@ GlRenderer::~GlRenderer() {
         glDeleteBuffers(1, &buffers.data);
         glDeleteBuffers(1, &buffers.indices);
     }
-    for (Program* program : {&lit, &outline, &shadow, &quad, &sky, &ui}) glDeleteProgram(program->id);
+    for (Program* program : {&lit, &litUntextured, &outline, &shadow, &quad, &sky, &ui})
+        glDeleteProgram(program->id);
 }
 
 void GlRenderer::CheckErrors() {
@@ -587,6 +592,13 @@ void GlRenderer::DrawMeshBatch(const MeshCommand& head, std::size_t offset, std:
                             static_cast<GLsizei>(count));
 }
 
+GLuint GlRenderer::UseLitFor(const MeshCommand& head, GLuint current) {
+    GLuint wanted = head.texture != nullptr ? lit.id : litUntextured.id;
+    if (wanted != current) glUseProgram(wanted);
+    if (head.texture != nullptr) BindTexture(head.texture);
+    return wanted;
+}
+
 void GlRenderer::DrawOpaque(const FrameQueue& frame) {
     if (frame.opaqueBatches.empty()) return;
     glEnable(GL_DEPTH_TEST);
@@ -594,13 +606,13 @@ void GlRenderer::DrawOpaque(const FrameQueue& frame) {
     glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
-    glUseProgram(lit.id);
     auto head = [&](const MeshBatch& batch) -> const MeshCommand& {
         return frame.opaque[frame.opaqueOrder[batch.first]];
     };
     auto offset = [&](const MeshBatch& batch) { return opaqueOffset + batch.first * sizeof(MeshInstance); };
+    GLuint current = 0;
     for (const MeshBatch& batch : frame.opaqueBatches) {
-        BindTexture(head(batch).texture);
+        current = UseLitFor(head(batch), current);
         DrawMeshBatch(head(batch), offset(batch), batch.count);
     }
 
@@ -647,15 +659,13 @@ void GlRenderer::DrawTransparent(const FrameQueue& frame) {
         const TransparentBatch& batch = frame.transparentBatches[b];
         const TransparentItem& first = frame.transparent[batch.first];
         if (batch.kind == TransparentItem::Kind::Mesh) {
-            if (current != lit.id) {
-                glUseProgram(lit.id);
-                current = lit.id;
+            if (current != lit.id && current != litUntextured.id) {
                 glEnable(GL_CULL_FACE);
                 glCullFace(GL_BACK);
                 glEnable(GL_DEPTH_TEST);
             }
             const MeshCommand& head = frame.transparentMeshes[first.index];
-            BindTexture(head.texture);
+            current = UseLitFor(head, current);
             DrawMeshBatch(head, transparentOffsets[b], batch.count);
             continue;
         }

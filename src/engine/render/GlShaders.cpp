@@ -36,6 +36,7 @@ std::string Header(bool gles) {
 
 GLuint CompileStage(GLenum stage, const Source& source, bool gles) {
     std::string text = Header(gles);
+    text += source.prelude;
     text += kCommon;
     text += stage == GL_VERTEX_SHADER ? source.vertex : source.fragment;
     GLuint shader = glCreateShader(stage);
@@ -83,7 +84,9 @@ unsigned int CompileProgram(const Source& source, bool gles) {
     return 0;
 }
 
-const Source kLit{"lit", R"(
+namespace {
+
+constexpr std::string_view kLitVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
@@ -91,37 +94,54 @@ layout(location = 4) in mat4 aModel;         // per instance, locations 4-7
 layout(location = 8) in mat3 aNormalMatrix;  // per instance, locations 8-10
 layout(location = 11) in vec4 aColor;        // per instance
 layout(location = 12) in vec2 aParams;       // per instance: hit flash, outline width
-out vec3 vNormal;
+// The flash rides in the normal's fourth component: constant over a triangle, so interpolation keeps it,
+// and the software rasteriser stores one input less for every triangle it bins.
+out vec4 vNormalHit;
+#ifndef UNTEXTURED
 out vec2 vUv;
+#endif
 flat out vec4 vColor;
-flat out float vHit;
 void main() {
-    vNormal = aNormalMatrix * aNormal;
+    vNormalHit = vec4(aNormalMatrix * aNormal, aParams.x);
+#ifndef UNTEXTURED
     vUv = aUv;
+#endif
     vColor = aColor;
-    vHit = aParams.x;
     gl_Position = uViewProjection * (aModel * vec4(aPosition, 1.0));
 }
-)",
-                  R"(
-in vec3 vNormal;
+)";
+
+constexpr std::string_view kLitFragment = R"(
+in vec4 vNormalHit;
+#ifndef UNTEXTURED
 in vec2 vUv;
+#endif
 flat in vec4 vColor;
-flat in float vHit;
+#ifndef UNTEXTURED
 uniform sampler2D uTexture;
+#endif
 out vec4 fragColor;
 void main() {
+#ifdef UNTEXTURED
+    vec4 albedo = vColor;  // what the white texture would give, without its sample or uv input
+#else
     vec4 albedo = vColor * SampleImage(uTexture, vUv);
-    vec3 n = normalize(vNormal);
+#endif
+    vec3 n = normalize(vNormalHit.xyz);
     // Wrapped Lambert: the terminator moves past 90 degrees so the shaded side of a low-poly figure
     // keeps its shape instead of going flat.
     const float wrap = 0.35;
     float diffuse = clamp((dot(n, uToLight.xyz) + wrap) / (1.0 + wrap), 0.0, 1.0);
     vec3 lit = ToLinear(albedo.rgb) * (uAmbient.rgb + uLightColor.rgb * diffuse);
-    vec3 color = mix(ToDisplay(lit), vec3(1.0), vHit);
+    vec3 color = mix(ToDisplay(lit), vec3(1.0), vNormalHit.w);
     fragColor = vec4(color, albedo.a);
 }
-)"};
+)";
+
+}  // namespace
+
+const Source kLit{"lit", kLitVertex, kLitFragment};
+const Source kLitUntextured{"lit untextured", kLitVertex, kLitFragment, "#define UNTEXTURED\n"};
 
 const Source kOutline{"outline", R"(
 layout(location = 0) in vec3 aPosition;

@@ -56,6 +56,7 @@ RealGame::RealGame(const RealGameOptions& options) {
 
     engine::AppOptions appOptions;
     appOptions.headless = options.headless;
+    appOptions.pace = false;  // a frame's own cost, not the window's pacing
     appOptions.width = options.width;
     appOptions.height = options.height;
     appOptions.dataDir = dataDir.string();

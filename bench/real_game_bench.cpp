@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
@@ -19,6 +21,7 @@
 #include "AllocCounter.h"
 #include "RealGame.h"
 #include "engine/core/HierarchyVersion.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/storage/StoredSettings.h"
 #include "game/data/DataManager.h"
 
@@ -50,7 +53,8 @@ int AllocationSitesWanted() {
 }
 
 struct BattleFigures {
-    std::vector<double> frameSeconds;  // steady frames: update and drawing
+    std::vector<double> frameSeconds;      // steady frames: update and drawing
+    std::vector<double> threadCpuSeconds;  // the same frames, the main thread's CPU time only
     std::uint64_t steadyAllocations = 0;
     std::uint64_t changedFrames = 0;  // steady frames in which the hierarchy changed
     std::uint64_t walkedFrames = 0;   // steady frames in which the frame passes walked the scenes
@@ -76,11 +80,14 @@ bool PlayBattle(bench::RealGame& game, BattleFigures& figures, benchmark::State&
         const bool traced = frame >= kWarmFrames && AllocationSitesWanted() > 0;
         if (traced) bench::TraceAllocations(true);
         const auto frameStart = Clock::now();
+        const double threadStart = ThreadCpuSeconds();
         game.Frame();
         if (traced) bench::TraceAllocations(false);
         const double seconds = std::chrono::duration<double>(Clock::now() - frameStart).count();
+        const double threadSeconds = ThreadCpuSeconds() - threadStart;
         if (frame >= kWarmFrames && bench::RealGame::BattleRunning()) {
             figures.frameSeconds.push_back(seconds);
+            figures.threadCpuSeconds.push_back(threadSeconds);
             figures.steadyAllocations += bench::AllocationCount() - allocationsBefore;
             if (engine::HierarchyVersion() != versionBefore) ++figures.changedFrames;
             if (engine::FramePassWalks() != walksBefore) ++figures.walkedFrames;
@@ -126,22 +133,52 @@ void BM_RealBattleHeadless(benchmark::State& state) {
 }
 BENCHMARK(BM_RealBattleHeadless)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_RealBattleGl(benchmark::State& state) {
+// ---- the windowed game's memory and frame cost ----------------------------------------------------
+
+// The peak resident size since the last ResetPeakResident, in MB (Linux: VmHWM).
+double PeakResidentMegabytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    }
+    return 0.0;
+}
+
+// Starts the peak over from the current size, so each benchmark reports its own peak.
+void ResetPeakResident() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+}
+
+std::unique_ptr<bench::RealGame> BootWindowed(benchmark::State& state) {
     std::unique_ptr<bench::RealGame> game;
     try {
         game = std::make_unique<bench::RealGame>(bench::RealGameOptions{.headless = false});
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
-        return;
+        return nullptr;
     }
     if (!game->RunToBoard()) {
         state.SkipWithError(game->error().c_str());
-        return;
+        return nullptr;
     }
+    return game;
+}
+
+// Whole battles in the offscreen window: the frame's wall time (cpu_ms: update, drawing, the swap and its
+// wait for the frame before, which on the software renderer is the rasteriser threads' fill time), the
+// main thread's own CPU time (thread_cpu_ms: update and render submission), the draw calls of the last
+// steady frame and the process's memory over the run.
+void BM_RealBattleGl(benchmark::State& state) {
+    ResetPeakResident();
+    std::unique_ptr<bench::RealGame> game = BootWindowed(state);
+    if (!game) return;
     BattleFigures figures;
+    double drawCalls = 0.0;
     for (auto _ : state) {
         if (!PlayBattle(*game, figures, state)) return;
         state.PauseTiming();
+        drawCalls = engine::render::RenderSystem::GetRenderer()->LastFrameStats().drawCalls;
         if (!game->BackToBoard()) {
             state.SkipWithError(game->error().c_str());
             return;
@@ -151,11 +188,30 @@ void BM_RealBattleGl(benchmark::State& state) {
     const auto steady = static_cast<double>(figures.frameSeconds.size());
     state.counters["cpu_ms_p50"] = 1e3 * Percentile(figures.frameSeconds, 0.5);
     state.counters["cpu_ms_p99"] = 1e3 * Percentile(figures.frameSeconds, 0.99);
+    state.counters["thread_cpu_ms_p50"] = 1e3 * Percentile(figures.threadCpuSeconds, 0.5);
+    state.counters["thread_cpu_ms_p99"] = 1e3 * Percentile(figures.threadCpuSeconds, 0.99);
     state.counters["allocs_per_frame"] =
         steady > 0 ? static_cast<double>(figures.steadyAllocations) / steady : 0;
+    state.counters["draw_calls"] = drawCalls;
     state.counters["rss_mb"] = static_cast<double>(bench::ResidentBytes()) / (1024.0 * 1024.0);
+    state.counters["peak_rss_mb"] = PeakResidentMegabytes();
 }
 BENCHMARK(BM_RealBattleGl)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The board idling in the offscreen window for ten seconds of frames after the boot: its steady and
+// peak resident size.
+void BM_IdleBoardGl(benchmark::State& state) {
+    ResetPeakResident();
+    std::unique_ptr<bench::RealGame> game = BootWindowed(state);
+    if (!game) return;
+    for (auto _ : state) {
+        for (int i = 0; i < 600; ++i) game->Frame();
+    }
+    state.counters["rss_mb"] = static_cast<double>(bench::ResidentBytes()) / (1024.0 * 1024.0);
+    state.counters["peak_rss_mb"] = PeakResidentMegabytes();
+    state.counters["draw_calls"] = engine::render::RenderSystem::GetRenderer()->LastFrameStats().drawCalls;
+}
+BENCHMARK(BM_IdleBoardGl)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // From the app's start to the first frame drawn and to the board answering the play button, windowed.
 void BM_StartUp(benchmark::State& state) {

@@ -195,7 +195,7 @@ void App::StepFrame() {
 
     // Scripts step by a fixed amount and want their pictures soon; a player's window waits instead of
     // spinning a core on frames nobody can see.
-    if (window && !options.script && running) {
+    if (window && !options.script && options.pace && running) {
         const std::chrono::duration<double> work = std::chrono::steady_clock::now() - frameStart;
         if (draw && !minimised && windowFocused) {
             pacer.RecordWork(work.count());

@@ -23,6 +23,9 @@ struct AppOptions {
     std::optional<std::string> runMode;
     std::optional<std::uint64_t> seed;  // --seed: every random draw of the run repeats
 
+    // False: a window's frames run back to back, without the pacer's waits (benchmarks time each
+    // frame's own cost, which an unfocused offscreen window would otherwise stretch to its cap).
+    bool pace = true;
     bool development = false;
     bool editor = false;
     bool help = false;

@@ -7,6 +7,9 @@ void FrameQueue::Clear() {
     transparentMeshes.clear();
     quads.clear();
     transparent.clear();
+    opaqueOrder.clear();
+    opaqueBatches.clear();
+    transparentBatches.clear();
     shadows.clear();
     uiVertices.clear();
     uiIndices.clear();

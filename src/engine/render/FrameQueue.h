@@ -23,6 +23,7 @@ struct MeshCommand {
     glm::vec4 color{1.0f};
     float hit = 0.0f;           // 0..1
     float outlineWidth = 0.0f;  // pixels; 0: no outline
+    bool mirrored = false;      // the model matrix turns the mesh inside out (front faces flip)
 };
 
 struct QuadCommand {
@@ -48,6 +49,22 @@ struct ShadowCommand {
     float radius = 0.0f;
 };
 
+// Instances drawn with one instanced draw: they share the mesh, the texture and the winding (and, for
+// opaque meshes, whether they are outlined).
+struct MeshBatch {
+    std::uint32_t first = 0;  // opaque: into opaqueOrder; transparent: into transparent
+    std::uint32_t count = 0;
+    bool outlined = false;
+};
+
+// A run of neighbours in the sorted transparent pass of one kind that one instanced draw can take in
+// order: meshes sharing mesh, texture and winding, or quads sharing texture and depth test.
+struct TransparentBatch {
+    TransparentItem::Kind kind = TransparentItem::Kind::Mesh;
+    std::uint32_t first = 0;  // into transparent
+    std::uint32_t count = 0;
+};
+
 // A run of UI triangles sharing a texture and a scissor rectangle.
 struct UIBatch {
     std::uint32_t firstIndex = 0;
@@ -65,6 +82,9 @@ struct FrameQueue {
     std::vector<MeshCommand> transparentMeshes;
     std::vector<QuadCommand> quads;
     std::vector<TransparentItem> transparent;  // sorted at the end of the frame
+    std::vector<std::uint32_t> opaqueOrder;    // opaque grouped by batch (submission order kept within)
+    std::vector<MeshBatch> opaqueBatches;
+    std::vector<TransparentBatch> transparentBatches;
     std::vector<ShadowCommand> shadows;
     std::vector<UIVertex> uiVertices;
     std::vector<std::uint32_t> uiIndices;  // already offset into uiVertices

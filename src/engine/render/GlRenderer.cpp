@@ -104,41 +104,120 @@ void SetAttribute(GLuint location, GLint size, std::size_t offset) {
                           reinterpret_cast<const void*>(offset));
 }
 
-// Uniform locations of one program, looked up once.
+// The per-frame uniform block, in std140 layout (all members 16-byte aligned).
+struct FrameBlock {
+    glm::mat4 viewProjection;
+    glm::vec4 toLight;
+    glm::vec4 lightColor;
+    glm::vec4 ambient;
+    glm::vec4 outlineColor;
+    glm::vec4 viewport;  // xy: frame size; z: shadow opacity
+    glm::vec4 skyTop;
+    glm::vec4 skyBottom;
+};
+
+// Per-instance attributes of lit meshes and their outlines (locations 4-12).
+struct MeshInstance {
+    glm::mat4 model;
+    glm::mat3 normalMatrix;
+    glm::vec4 color;
+    glm::vec2 params;  // hit flash, outline width
+};
+
+// Per-instance attributes of world quads (locations 4-9).
+struct QuadInstance {
+    glm::mat4 modelViewProjection;
+    glm::vec4 color;
+    glm::vec4 uvRect;
+};
+
+// Per-instance attribute of blob shadows (location 4): centre and radius.
+using ShadowInstance = glm::vec4;
+
+// One per-instance attribute: its location, float count and offset in the instance.
+struct InstanceAttribute {
+    GLuint location;
+    GLint size;
+    std::size_t offset;
+};
+
+constexpr std::size_t kMat4Column = sizeof(glm::vec4);
+constexpr std::size_t kMat3Column = sizeof(glm::vec3);
+
+struct InstanceLayout {
+    std::size_t stride;
+    std::vector<InstanceAttribute> attributes;
+};
+
+const InstanceLayout kMeshAttributes{sizeof(MeshInstance),
+                                     {{4, 4, offsetof(MeshInstance, model) + 0 * kMat4Column},
+                                      {5, 4, offsetof(MeshInstance, model) + 1 * kMat4Column},
+                                      {6, 4, offsetof(MeshInstance, model) + 2 * kMat4Column},
+                                      {7, 4, offsetof(MeshInstance, model) + 3 * kMat4Column},
+                                      {8, 3, offsetof(MeshInstance, normalMatrix) + 0 * kMat3Column},
+                                      {9, 3, offsetof(MeshInstance, normalMatrix) + 1 * kMat3Column},
+                                      {10, 3, offsetof(MeshInstance, normalMatrix) + 2 * kMat3Column},
+                                      {11, 4, offsetof(MeshInstance, color)},
+                                      {12, 2, offsetof(MeshInstance, params)}}};
+
+const InstanceLayout kQuadAttributes{sizeof(QuadInstance),
+                                     {{4, 4, offsetof(QuadInstance, modelViewProjection) + 0 * kMat4Column},
+                                      {5, 4, offsetof(QuadInstance, modelViewProjection) + 1 * kMat4Column},
+                                      {6, 4, offsetof(QuadInstance, modelViewProjection) + 2 * kMat4Column},
+                                      {7, 4, offsetof(QuadInstance, modelViewProjection) + 3 * kMat4Column},
+                                      {8, 4, offsetof(QuadInstance, color)},
+                                      {9, 4, offsetof(QuadInstance, uvRect)}}};
+
+const InstanceLayout kShadowAttributes{sizeof(glm::vec4), {{4, 4, 0}}};
+
+// Once per vertex array: the instance attributes are on and advance once per instance.
+void EnableInstanceAttributes(const InstanceLayout& layout) {
+    for (const InstanceAttribute& attribute : layout.attributes) {
+        glEnableVertexAttribArray(attribute.location);
+        glVertexAttribDivisor(attribute.location, 1);
+    }
+}
+
+// Before each instanced draw: the bound vertex array's instance attributes read from offset in buffer.
+void PointInstanceAttributes(const InstanceLayout& layout, GLuint buffer, std::size_t offset) {
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    for (const InstanceAttribute& attribute : layout.attributes) {
+        glVertexAttribPointer(attribute.location, attribute.size, GL_FLOAT, GL_FALSE,
+                              static_cast<GLsizei>(layout.stride),
+                              reinterpret_cast<const void*>(offset + attribute.offset));
+    }
+}
+
+// A program: the per-frame block on its binding point, the sampler on unit 0. Everything else a draw
+// needs comes from the frame block or per-instance attributes, so no uniform changes between draws.
 struct Program {
     GLuint id = 0;
-    GLint model = -1, normalMatrix = -1, viewProjection = -1, modelViewProjection = -1;
-    GLint color = -1, texture = -1, hit = -1, toLight = -1, lightColor = -1, ambient = -1;
-    GLint viewport = -1, width = -1, center = -1, radius = -1, opacity = -1, uvRect = -1;
-    GLint top = -1, bottom = -1, screen = -1;
 
     bool Build(const shaders::Source& source, bool gles) {
         id = shaders::CompileProgram(source, gles);
         if (id == 0) return false;
-        auto at = [this](const char* name) { return glGetUniformLocation(id, name); };
-        model = at("uModel");
-        normalMatrix = at("uNormalMatrix");
-        viewProjection = at("uViewProjection");
-        modelViewProjection = at("uModelViewProjection");
-        color = at("uColor");
-        texture = at("uTexture");
-        hit = at("uHit");
-        toLight = at("uToLight");
-        lightColor = at("uLightColor");
-        ambient = at("uAmbient");
-        viewport = at("uViewport");
-        width = at("uWidth");
-        center = at("uCenter");
-        radius = at("uRadius");
-        opacity = at("uOpacity");
-        uvRect = at("uUvRect");
-        top = at("uTop");
-        bottom = at("uBottom");
-        screen = at("uScreen");
+        GLuint block = glGetUniformBlockIndex(id, shaders::kFrameBlock);
+        if (block != GL_INVALID_INDEX) glUniformBlockBinding(id, block, shaders::kFrameBlockBinding);
         glUseProgram(id);
+        GLint texture = glGetUniformLocation(id, "uTexture");
         if (texture >= 0) glUniform1i(texture, 0);
         return true;
     }
+};
+
+// Frames in flight at most: the window waits for the one before the last, so three sets of per-frame
+// buffers are never written while the GPU still reads them; each has its own fence all the same.
+constexpr int kFrameBuffers = 3;
+
+// One frame's streamed data: the frame block, instances and UI vertices in one buffer, UI indices in
+// another. Kept and reused: written with one upload a frame, grown only when a frame needs more.
+struct FrameBuffers {
+    GLuint data = 0;
+    GLuint indices = 0;
+    GLuint uiVao = 0;
+    std::size_t dataCapacity = 0;
+    std::size_t indexCapacity = 0;
+    GLsync fence = nullptr;
 };
 
 class GlRenderer final : public Renderer {
@@ -159,26 +238,41 @@ class GlRenderer final : public Renderer {
     void ReleaseTexture(std::uint64_t id) override;
 
   private:
+    void FillFrameData(const FrameQueue& frame, const glm::mat4& viewProjection);
+    void UploadFrameData(FrameBuffers& buffers);
     void DrawSky(const FrameSettings& settings);
-    void DrawOpaque(const FrameQueue& frame, const glm::mat4& viewProjection);
-    void DrawShadows(const FrameQueue& frame, const glm::mat4& viewProjection);
-    void DrawTransparent(const FrameQueue& frame, const glm::mat4& viewProjection);
-    void DrawUI(const FrameQueue& frame);
-    void UseLitProgram(const FrameQueue& frame, const glm::mat4& viewProjection);
-    void DrawLitMesh(const MeshCommand& command);
+    void DrawOpaque(const FrameQueue& frame);
+    void DrawShadows(const FrameQueue& frame);
+    void DrawTransparent(const FrameQueue& frame);
+    void DrawUI(const FrameQueue& frame, FrameBuffers& buffers);
+    void DrawMeshBatch(const MeshCommand& head, std::size_t offset, std::uint32_t count);
+    // The lit program for a batch (untextured meshes skip the sample), its texture bound; returns the
+    // program, for callers that track the current one.
+    GLuint UseLitFor(const MeshCommand& head, GLuint current);
     void BindTexture(const Texture* texture);
-    static void SetWinding(const glm::mat4& model);
+    static void SetWinding(bool mirrored);
+    template <typename T>
+    std::size_t Stage(const T* items, std::size_t count);
     void CheckErrors();
 
     bool gles = false;
-    Program lit, outline, shadow, quad, sky, ui;
+    Program lit, litUntextured, outline, shadow, quad, sky, ui;
     std::unordered_map<std::uint64_t, GpuMesh> meshes;
     std::unordered_map<std::uint64_t, GpuTexture> textures;
     GpuMesh unitQuad;
+    GLuint shadowVao = 0;
     GLuint emptyVao = 0;
     GLuint whiteTexture = 0;
-    GLuint uiVao = 0, uiVbo = 0, uiEbo = 0;
-    std::size_t uiVertexCapacity = 0, uiIndexCapacity = 0;
+    FrameBuffers frameBuffers[kFrameBuffers];
+    int currentBuffers = 0;
+    GLuint streamBuffer = 0;  // the data buffer of the frame being drawn
+    // This frame's data as it will be uploaded, and where each part starts in it.
+    std::vector<std::byte> staging;
+    std::size_t opaqueOffset = 0, shadowOffset = 0, uiVertexOffset = 0;
+    std::vector<std::size_t> transparentOffsets;  // per transparent batch
+    std::vector<MeshInstance> meshInstances;
+    std::vector<QuadInstance> quadInstances;
+    std::vector<ShadowInstance> shadowInstances;
     int frameWidth = 0, frameHeight = 0;
     bool hasFrame = false;
     std::vector<std::uint8_t> readBuffer;
@@ -195,9 +289,10 @@ bool GlRenderer::Initialise() {
                    std::to_string(version % 10) + " is too old (need 3.3 core or ES 3.0)");
         return false;
     }
-    bool built = lit.Build(shaders::kLit, gles) && outline.Build(shaders::kOutline, gles) &&
-                 shadow.Build(shaders::kShadow, gles) && quad.Build(shaders::kQuad, gles) &&
-                 sky.Build(shaders::kSky, gles) && ui.Build(shaders::kUI, gles);
+    bool built = lit.Build(shaders::kLit, gles) && litUntextured.Build(shaders::kLitUntextured, gles) &&
+                 outline.Build(shaders::kOutline, gles) && shadow.Build(shaders::kShadow, gles) &&
+                 quad.Build(shaders::kQuad, gles) && sky.Build(shaders::kSky, gles) &&
+                 ui.Build(shaders::kUI, gles);
     if (!built) return false;
 
     glGenVertexArrays(1, &emptyVao);
@@ -219,21 +314,26 @@ bool GlRenderer::Initialise() {
     unitQuad = meshes[quadMesh.Id()];
     meshes.erase(quadMesh.Id());
 
-    glGenVertexArrays(1, &uiVao);
-    glGenBuffers(1, &uiVbo);
-    glGenBuffers(1, &uiEbo);
-    glBindVertexArray(uiVao);
-    glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, uiEbo);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UIVertex),
-                          reinterpret_cast<const void*>(offsetof(UIVertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UIVertex),
-                          reinterpret_cast<const void*>(offsetof(UIVertex, uv)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UIVertex),
-                          reinterpret_cast<const void*>(offsetof(UIVertex, color)));
+    // Blob shadows: the unit quad again, with its own per-instance layout.
+    glGenVertexArrays(1, &shadowVao);
+    glBindVertexArray(shadowVao);
+    glBindBuffer(GL_ARRAY_BUFFER, unitQuad.vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, unitQuad.ebo);
+    SetAttribute(0, 3, offsetof(GpuVertex, position));
+    glBindVertexArray(unitQuad.vao);
+    for (GLuint location = 10; location <= 12; ++location) glDisableVertexAttribArray(location);
+    EnableInstanceAttributes(kQuadAttributes);
+    glBindVertexArray(shadowVao);
+    EnableInstanceAttributes(kShadowAttributes);
+
+    for (FrameBuffers& buffers : frameBuffers) {
+        glGenBuffers(1, &buffers.data);
+        glGenBuffers(1, &buffers.indices);
+        glGenVertexArrays(1, &buffers.uiVao);
+        glBindVertexArray(buffers.uiVao);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers.indices);
+        for (GLuint location = 0; location < 3; ++location) glEnableVertexAttribArray(location);
+    }
     glBindVertexArray(0);
 
     CheckErrors();
@@ -252,12 +352,17 @@ GlRenderer::~GlRenderer() {
     glDeleteVertexArrays(1, &unitQuad.vao);
     glDeleteBuffers(1, &unitQuad.vbo);
     glDeleteBuffers(1, &unitQuad.ebo);
+    glDeleteVertexArrays(1, &shadowVao);
     glDeleteVertexArrays(1, &emptyVao);
     glDeleteTextures(1, &whiteTexture);
-    glDeleteVertexArrays(1, &uiVao);
-    glDeleteBuffers(1, &uiVbo);
-    glDeleteBuffers(1, &uiEbo);
-    for (Program* program : {&lit, &outline, &shadow, &quad, &sky, &ui}) glDeleteProgram(program->id);
+    for (FrameBuffers& buffers : frameBuffers) {
+        if (buffers.fence != nullptr) glDeleteSync(buffers.fence);
+        glDeleteVertexArrays(1, &buffers.uiVao);
+        glDeleteBuffers(1, &buffers.data);
+        glDeleteBuffers(1, &buffers.indices);
+    }
+    for (Program* program : {&lit, &litUntextured, &outline, &shadow, &quad, &sky, &ui})
+        glDeleteProgram(program->id);
 }
 
 void GlRenderer::CheckErrors() {
@@ -294,6 +399,7 @@ void GlRenderer::UploadMesh(const Mesh& mesh) {
     SetAttribute(1, 3, offsetof(GpuVertex, normal));
     SetAttribute(2, 2, offsetof(GpuVertex, uv));
     SetAttribute(3, 3, offsetof(GpuVertex, smoothNormal));
+    EnableInstanceAttributes(kMeshAttributes);
     glBindVertexArray(0);
     gpu.indexCount = static_cast<GLsizei>(mesh.indices.size());
 }
@@ -340,9 +446,93 @@ void GlRenderer::BindTexture(const Texture* texture) {
 
 // ---- the passes --------------------------------------------------------------------------------
 
-void GlRenderer::SetWinding(const glm::mat4& model) {
+void GlRenderer::SetWinding(bool mirrored) {
     // Front faces appear clockwise; a mirroring model matrix turns them over.
-    glFrontFace(glm::determinant(glm::mat3(model)) < 0.0f ? GL_CCW : GL_CW);
+    glFrontFace(mirrored ? GL_CCW : GL_CW);
+}
+
+template <typename T>
+std::size_t GlRenderer::Stage(const T* items, std::size_t count) {
+    // Attribute offsets stay 16-byte aligned, whatever came before.
+    std::size_t offset = (staging.size() + 15) & ~std::size_t{15};
+    staging.resize(offset + count * sizeof(T));
+    if (count > 0) std::memcpy(staging.data() + offset, items, count * sizeof(T));
+    return offset;
+}
+
+// The whole frame's per-draw data, laid out as it will be uploaded: the frame block at the start, then
+// the instances of each pass in the order the passes draw them, then the UI vertices.
+void GlRenderer::FillFrameData(const FrameQueue& frame, const glm::mat4& viewProjection) {
+    staging.clear();
+    FrameBlock block;
+    block.viewProjection = viewProjection;
+    const DirectionalLight& light = frame.light;
+    glm::vec3 toLight = glm::dot(light.direction, light.direction) > 1e-12f ? -glm::normalize(light.direction)
+                                                                            : glm::vec3(0.0f, 1.0f, 0.0f);
+    block.toLight = glm::vec4(toLight, 0.0f);
+    block.lightColor = glm::vec4(ToLinear(light.color) * std::max(light.intensity, 0.0f), 0.0f);
+    block.ambient = glm::vec4(ToLinear(light.ambient), 0.0f);
+    block.outlineColor = kOutlineColor;
+    block.viewport = glm::vec4(static_cast<float>(frameWidth), static_cast<float>(frameHeight),
+                               glm::clamp(frame.settings.shadowOpacity, 0.0f, 1.0f), 0.0f);
+    const glm::vec4& top = frame.settings.skyTop;
+    const glm::vec4& bottom = frame.settings.skyBottom;
+    block.skyTop = glm::vec4(top.r, top.g, top.b, 1.0f);
+    block.skyBottom = glm::vec4(bottom.r, bottom.g, bottom.b, 1.0f);
+    Stage(&block, 1);
+
+    auto instance = [](const MeshCommand& command) {
+        MeshInstance out;
+        out.model = command.model;
+        out.normalMatrix = glm::transpose(glm::inverse(glm::mat3(command.model)));
+        out.color = command.color;
+        out.params = glm::vec2(command.hit, command.outlineWidth);
+        return out;
+    };
+    meshInstances.clear();
+    for (std::uint32_t index : frame.opaqueOrder) meshInstances.push_back(instance(frame.opaque[index]));
+    opaqueOffset = Stage(meshInstances.data(), meshInstances.size());
+
+    transparentOffsets.clear();
+    for (const TransparentBatch& batch : frame.transparentBatches) {
+        if (batch.kind == TransparentItem::Kind::Mesh) {
+            meshInstances.clear();
+            for (std::uint32_t i = batch.first; i < batch.first + batch.count; ++i)
+                meshInstances.push_back(instance(frame.transparentMeshes[frame.transparent[i].index]));
+            transparentOffsets.push_back(Stage(meshInstances.data(), meshInstances.size()));
+            continue;
+        }
+        quadInstances.clear();
+        for (std::uint32_t i = batch.first; i < batch.first + batch.count; ++i) {
+            const QuadCommand& command = frame.quads[frame.transparent[i].index];
+            quadInstances.push_back({viewProjection * command.model, command.color, command.uvRect});
+        }
+        transparentOffsets.push_back(Stage(quadInstances.data(), quadInstances.size()));
+    }
+
+    shadowInstances.clear();
+    for (const ShadowCommand& command : frame.shadows)
+        shadowInstances.emplace_back(command.center, command.radius);
+    shadowOffset = Stage(shadowInstances.data(), shadowInstances.size());
+    uiVertexOffset = Stage(frame.uiVertices.data(), frame.uiVertices.size());
+}
+
+// One upload of the frame's data into buffers the GPU is done with: no orphaning, no waiting on the
+// frame being drawn, and nothing allocated in a steady frame.
+void GlRenderer::UploadFrameData(FrameBuffers& buffers) {
+    if (buffers.fence != nullptr) {
+        glClientWaitSync(buffers.fence, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000);
+        glDeleteSync(buffers.fence);
+        buffers.fence = nullptr;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, buffers.data);
+    if (staging.size() > buffers.dataCapacity) {
+        buffers.dataCapacity = std::max<std::size_t>(staging.size() * 3 / 2, 256 * 1024);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(buffers.dataCapacity), nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(staging.size()), staging.data());
+    glBindBufferRange(GL_UNIFORM_BUFFER, shaders::kFrameBlockBinding, buffers.data, 0, sizeof(FrameBlock));
+    streamBuffer = buffers.data;
 }
 
 void GlRenderer::Execute(const FrameQueue& frame) {
@@ -350,6 +540,11 @@ void GlRenderer::Execute(const FrameQueue& frame) {
     frameHeight = frame.settings.height;
     glm::vec2 screen(static_cast<float>(frameWidth), static_cast<float>(frameHeight));
     glm::mat4 viewProjection = frame.camera.ViewProjection(screen);
+
+    FrameBuffers& buffers = frameBuffers[currentBuffers];
+    currentBuffers = (currentBuffers + 1) % kFrameBuffers;
+    FillFrameData(frame, viewProjection);
+    UploadFrameData(buffers);
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, frameWidth, frameHeight);
@@ -361,14 +556,15 @@ void GlRenderer::Execute(const FrameQueue& frame) {
     glActiveTexture(GL_TEXTURE0);
 
     DrawSky(frame.settings);
-    DrawOpaque(frame, viewProjection);
-    DrawShadows(frame, viewProjection);
-    DrawTransparent(frame, viewProjection);
-    DrawUI(frame);
+    DrawOpaque(frame);
+    DrawShadows(frame);
+    DrawTransparent(frame);
+    DrawUI(frame, buffers);
 
     glBindVertexArray(0);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
+    buffers.fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     hasFrame = true;
     CheckErrors();
 }
@@ -382,74 +578,57 @@ void GlRenderer::DrawSky(const FrameSettings& settings) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glUseProgram(sky.id);
-    glUniform4f(sky.top, settings.skyTop.r, settings.skyTop.g, settings.skyTop.b, 1.0f);
-    glUniform4f(sky.bottom, settings.skyBottom.r, settings.skyBottom.g, settings.skyBottom.b, 1.0f);
     glBindVertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
 }
 
-void GlRenderer::UseLitProgram(const FrameQueue& frame, const glm::mat4& viewProjection) {
-    glUseProgram(lit.id);
-    glUniformMatrix4fv(lit.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
-    const DirectionalLight& light = frame.light;
-    glm::vec3 toLight = glm::dot(light.direction, light.direction) > 1e-12f ? -glm::normalize(light.direction)
-                                                                            : glm::vec3(0.0f, 1.0f, 0.0f);
-    glm::vec3 lightColor = ToLinear(light.color) * std::max(light.intensity, 0.0f);
-    glm::vec3 ambient = ToLinear(light.ambient);
-    glUniform3fv(lit.toLight, 1, glm::value_ptr(toLight));
-    glUniform3fv(lit.lightColor, 1, glm::value_ptr(lightColor));
-    glUniform3fv(lit.ambient, 1, glm::value_ptr(ambient));
-}
-
-void GlRenderer::DrawLitMesh(const MeshCommand& command) {
-    auto it = meshes.find(command.mesh->Id());
+void GlRenderer::DrawMeshBatch(const MeshCommand& head, std::size_t offset, std::uint32_t count) {
+    auto it = meshes.find(head.mesh->Id());
     if (it == meshes.end()) return;
-    glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(command.model)));
-    glUniformMatrix4fv(lit.model, 1, GL_FALSE, glm::value_ptr(command.model));
-    glUniformMatrix3fv(lit.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
-    glUniform4fv(lit.color, 1, glm::value_ptr(command.color));
-    glUniform1f(lit.hit, command.hit);
-    BindTexture(command.texture);
-    SetWinding(command.model);
+    SetWinding(head.mirrored);
     glBindVertexArray(it->second.vao);
-    glDrawElements(GL_TRIANGLES, it->second.indexCount, GL_UNSIGNED_INT, nullptr);
+    PointInstanceAttributes(kMeshAttributes, streamBuffer, offset);
+    glDrawElementsInstanced(GL_TRIANGLES, it->second.indexCount, GL_UNSIGNED_INT, nullptr,
+                            static_cast<GLsizei>(count));
 }
 
-void GlRenderer::DrawOpaque(const FrameQueue& frame, const glm::mat4& viewProjection) {
-    if (frame.opaque.empty()) return;
+GLuint GlRenderer::UseLitFor(const MeshCommand& head, GLuint current) {
+    GLuint wanted = head.texture != nullptr ? lit.id : litUntextured.id;
+    if (wanted != current) glUseProgram(wanted);
+    if (head.texture != nullptr) BindTexture(head.texture);
+    return wanted;
+}
+
+void GlRenderer::DrawOpaque(const FrameQueue& frame) {
+    if (frame.opaqueBatches.empty()) return;
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
-    UseLitProgram(frame, viewProjection);
-    for (const MeshCommand& command : frame.opaque) DrawLitMesh(command);
+    auto head = [&](const MeshBatch& batch) -> const MeshCommand& {
+        return frame.opaque[frame.opaqueOrder[batch.first]];
+    };
+    auto offset = [&](const MeshBatch& batch) { return opaqueOffset + batch.first * sizeof(MeshInstance); };
+    GLuint current = 0;
+    for (const MeshBatch& batch : frame.opaqueBatches) {
+        current = UseLitFor(head(batch), current);
+        DrawMeshBatch(head(batch), offset(batch), batch.count);
+    }
 
     // Outlines: the back faces of a pushed-out hull; the figure itself hides the inner part.
-    bool any = std::any_of(frame.opaque.begin(), frame.opaque.end(),
-                           [](const MeshCommand& c) { return c.outlineWidth > 0.0f; });
+    bool any = std::any_of(frame.opaqueBatches.begin(), frame.opaqueBatches.end(),
+                           [](const MeshBatch& b) { return b.outlined; });
     if (!any) return;
     glUseProgram(outline.id);
-    glUniformMatrix4fv(outline.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
-    glUniform2f(outline.viewport, static_cast<float>(frameWidth), static_cast<float>(frameHeight));
-    glUniform4fv(outline.color, 1, glm::value_ptr(kOutlineColor));
     glCullFace(GL_FRONT);
-    for (const MeshCommand& command : frame.opaque) {
-        if (command.outlineWidth <= 0.0f) continue;
-        auto it = meshes.find(command.mesh->Id());
-        if (it == meshes.end()) continue;
-        glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(command.model)));
-        glUniformMatrix4fv(outline.model, 1, GL_FALSE, glm::value_ptr(command.model));
-        glUniformMatrix3fv(outline.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
-        glUniform1f(outline.width, command.outlineWidth);
-        SetWinding(command.model);
-        glBindVertexArray(it->second.vao);
-        glDrawElements(GL_TRIANGLES, it->second.indexCount, GL_UNSIGNED_INT, nullptr);
+    for (const MeshBatch& batch : frame.opaqueBatches) {
+        if (batch.outlined) DrawMeshBatch(head(batch), offset(batch), batch.count);
     }
     glCullFace(GL_BACK);
 }
 
-void GlRenderer::DrawShadows(const FrameQueue& frame, const glm::mat4& viewProjection) {
+void GlRenderer::DrawShadows(const FrameQueue& frame) {
     if (frame.shadows.empty()) return;
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -461,38 +640,36 @@ void GlRenderer::DrawShadows(const FrameQueue& frame, const glm::mat4& viewProje
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(-2.0f, -4.0f);
     glUseProgram(shadow.id);
-    glUniformMatrix4fv(shadow.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
-    glUniform1f(shadow.opacity, glm::clamp(frame.settings.shadowOpacity, 0.0f, 1.0f));
-    glBindVertexArray(unitQuad.vao);
-    for (const ShadowCommand& command : frame.shadows) {
-        glUniform3fv(shadow.center, 1, glm::value_ptr(command.center));
-        glUniform1f(shadow.radius, command.radius);
-        glDrawElements(GL_TRIANGLES, unitQuad.indexCount, GL_UNSIGNED_INT, nullptr);
-    }
+    glBindVertexArray(shadowVao);
+    PointInstanceAttributes(kShadowAttributes, streamBuffer, shadowOffset);
+    glDrawElementsInstanced(GL_TRIANGLES, unitQuad.indexCount, GL_UNSIGNED_INT, nullptr,
+                            static_cast<GLsizei>(frame.shadows.size()));
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
-void GlRenderer::DrawTransparent(const FrameQueue& frame, const glm::mat4& viewProjection) {
-    if (frame.transparent.empty()) return;
+void GlRenderer::DrawTransparent(const FrameQueue& frame) {
+    if (frame.transparentBatches.empty()) return;
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     glDepthFunc(GL_LEQUAL);
     // Programs switch only where a run of meshes meets a run of quads.
     GLuint current = 0;
-    for (const TransparentItem& item : frame.transparent) {
-        if (item.kind == TransparentItem::Kind::Mesh) {
-            if (current != lit.id) {
-                UseLitProgram(frame, viewProjection);
-                current = lit.id;
+    for (std::size_t b = 0; b < frame.transparentBatches.size(); ++b) {
+        const TransparentBatch& batch = frame.transparentBatches[b];
+        const TransparentItem& first = frame.transparent[batch.first];
+        if (batch.kind == TransparentItem::Kind::Mesh) {
+            if (current != lit.id && current != litUntextured.id) {
                 glEnable(GL_CULL_FACE);
                 glCullFace(GL_BACK);
                 glEnable(GL_DEPTH_TEST);
             }
-            DrawLitMesh(frame.transparentMeshes[item.index]);
+            const MeshCommand& head = frame.transparentMeshes[first.index];
+            current = UseLitFor(head, current);
+            DrawMeshBatch(head, transparentOffsets[b], batch.count);
             continue;
         }
-        const QuadCommand& command = frame.quads[item.index];
+        const QuadCommand& command = frame.quads[first.index];
         if (current != quad.id) {
             glUseProgram(quad.id);
             current = quad.id;
@@ -504,17 +681,15 @@ void GlRenderer::DrawTransparent(const FrameQueue& frame, const glm::mat4& viewP
         } else {
             glDisable(GL_DEPTH_TEST);
         }
-        glm::mat4 mvp = viewProjection * command.model;
-        glUniformMatrix4fv(quad.modelViewProjection, 1, GL_FALSE, glm::value_ptr(mvp));
-        glUniform4fv(quad.color, 1, glm::value_ptr(command.color));
-        glUniform4fv(quad.uvRect, 1, glm::value_ptr(command.uvRect));
         BindTexture(command.texture);
-        glDrawElements(GL_TRIANGLES, unitQuad.indexCount, GL_UNSIGNED_INT, nullptr);
+        PointInstanceAttributes(kQuadAttributes, streamBuffer, transparentOffsets[b]);
+        glDrawElementsInstanced(GL_TRIANGLES, unitQuad.indexCount, GL_UNSIGNED_INT, nullptr,
+                                static_cast<GLsizei>(batch.count));
     }
     glDepthMask(GL_TRUE);
 }
 
-void GlRenderer::DrawUI(const FrameQueue& frame) {
+void GlRenderer::DrawUI(const FrameQueue& frame, FrameBuffers& buffers) {
     if (frame.uiBatches.empty()) return;
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -522,18 +697,19 @@ void GlRenderer::DrawUI(const FrameQueue& frame) {
     // Straight alpha throughout, like the sprites it draws.
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(ui.id);
-    glUniform2f(ui.screen, static_cast<float>(frameWidth), static_cast<float>(frameHeight));
-    glBindVertexArray(uiVao);
+    glBindVertexArray(buffers.uiVao);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers.data);
+    auto at = [this](std::size_t member) { return reinterpret_cast<const void*>(uiVertexOffset + member); };
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UIVertex), at(offsetof(UIVertex, position)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UIVertex), at(offsetof(UIVertex, uv)));
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UIVertex), at(offsetof(UIVertex, color)));
 
-    // Orphan and refill: the driver hands out fresh storage instead of waiting for the last frame.
-    std::size_t vertexBytes = frame.uiVertices.size() * sizeof(UIVertex);
     std::size_t indexBytes = frame.uiIndices.size() * sizeof(std::uint32_t);
-    glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
-    if (vertexBytes > uiVertexCapacity) uiVertexCapacity = std::max<std::size_t>(vertexBytes * 2, 64 * 1024);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVertexCapacity), nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertexBytes), frame.uiVertices.data());
-    if (indexBytes > uiIndexCapacity) uiIndexCapacity = std::max<std::size_t>(indexBytes * 2, 32 * 1024);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiIndexCapacity), nullptr, GL_STREAM_DRAW);
+    if (indexBytes > buffers.indexCapacity) {
+        buffers.indexCapacity = std::max<std::size_t>(indexBytes * 3 / 2, 32 * 1024);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(buffers.indexCapacity), nullptr,
+                     GL_STREAM_DRAW);
+    }
     glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(indexBytes), frame.uiIndices.data());
 
     for (const UIBatch& batch : frame.uiBatches) {

@@ -16,6 +16,17 @@ vec3 ToLinear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
 vec3 ToDisplay(vec3 c) { return pow(clamp(c, 0.0, 1.0), vec3(1.0 / 2.2)); }
 // Image rows are stored top first; uv (0, 0) is the image's bottom-left corner.
 vec4 SampleImage(sampler2D image, vec2 uv) { return texture(image, vec2(uv.x, 1.0 - uv.y)); }
+// What every draw of a frame shares, uploaded once a frame (binding point 0).
+layout(std140) uniform Frame {
+    mat4 uViewProjection;
+    vec4 uToLight;      // xyz: unit vector toward the light
+    vec4 uLightColor;   // rgb: linear, times intensity
+    vec4 uAmbient;      // rgb: linear
+    vec4 uOutlineColor;
+    vec4 uViewport;     // xy: frame size in pixels; z: blob shadow opacity
+    vec4 uSkyTop;
+    vec4 uSkyBottom;
+};
 )";
 
 std::string Header(bool gles) {
@@ -25,6 +36,7 @@ std::string Header(bool gles) {
 
 GLuint CompileStage(GLenum stage, const Source& source, bool gles) {
     std::string text = Header(gles);
+    text += source.prelude;
     text += kCommon;
     text += stage == GL_VERTEX_SHADER ? source.vertex : source.fragment;
     GLuint shader = glCreateShader(stage);
@@ -72,106 +84,124 @@ unsigned int CompileProgram(const Source& source, bool gles) {
     return 0;
 }
 
-const Source kLit{"lit", R"(
+namespace {
+
+constexpr std::string_view kLitVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
-uniform mat4 uModel;
-uniform mat3 uNormalMatrix;
-uniform mat4 uViewProjection;
-out vec3 vNormal;
+layout(location = 4) in mat4 aModel;         // per instance, locations 4-7
+layout(location = 8) in mat3 aNormalMatrix;  // per instance, locations 8-10
+layout(location = 11) in vec4 aColor;        // per instance
+layout(location = 12) in vec2 aParams;       // per instance: hit flash, outline width
+// The flash rides in the normal's fourth component: constant over a triangle, so interpolation keeps it,
+// and the software rasteriser stores one input less for every triangle it bins.
+out vec4 vNormalHit;
+#ifndef UNTEXTURED
 out vec2 vUv;
+#endif
+flat out vec4 vColor;
 void main() {
-    vNormal = uNormalMatrix * aNormal;
+    vNormalHit = vec4(aNormalMatrix * aNormal, aParams.x);
+#ifndef UNTEXTURED
     vUv = aUv;
-    gl_Position = uViewProjection * (uModel * vec4(aPosition, 1.0));
+#endif
+    vColor = aColor;
+    gl_Position = uViewProjection * (aModel * vec4(aPosition, 1.0));
 }
-)",
-                  R"(
-in vec3 vNormal;
+)";
+
+constexpr std::string_view kLitFragment = R"(
+in vec4 vNormalHit;
+#ifndef UNTEXTURED
 in vec2 vUv;
-uniform vec4 uColor;
+#endif
+flat in vec4 vColor;
+#ifndef UNTEXTURED
 uniform sampler2D uTexture;
-uniform float uHit;
-uniform vec3 uToLight;     // unit vector toward the light
-uniform vec3 uLightColor;  // linear, times intensity
-uniform vec3 uAmbient;     // linear
+#endif
 out vec4 fragColor;
 void main() {
-    vec4 albedo = uColor * SampleImage(uTexture, vUv);
-    vec3 n = normalize(vNormal);
+#ifdef UNTEXTURED
+    vec4 albedo = vColor;  // what the white texture would give, without its sample or uv input
+#else
+    vec4 albedo = vColor * SampleImage(uTexture, vUv);
+#endif
+    vec3 n = normalize(vNormalHit.xyz);
     // Wrapped Lambert: the terminator moves past 90 degrees so the shaded side of a low-poly figure
     // keeps its shape instead of going flat.
     const float wrap = 0.35;
-    float diffuse = clamp((dot(n, uToLight) + wrap) / (1.0 + wrap), 0.0, 1.0);
-    vec3 lit = ToLinear(albedo.rgb) * (uAmbient + uLightColor * diffuse);
-    vec3 color = mix(ToDisplay(lit), vec3(1.0), uHit);
+    float diffuse = clamp((dot(n, uToLight.xyz) + wrap) / (1.0 + wrap), 0.0, 1.0);
+    vec3 lit = ToLinear(albedo.rgb) * (uAmbient.rgb + uLightColor.rgb * diffuse);
+    vec3 color = mix(ToDisplay(lit), vec3(1.0), vNormalHit.w);
     fragColor = vec4(color, albedo.a);
 }
-)"};
+)";
+
+}  // namespace
+
+const Source kLit{"lit", kLitVertex, kLitFragment};
+const Source kLitUntextured{"lit untextured", kLitVertex, kLitFragment, "#define UNTEXTURED\n"};
 
 const Source kOutline{"outline", R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 3) in vec3 aSmoothNormal;
-uniform mat4 uModel;
-uniform mat3 uNormalMatrix;
-uniform mat4 uViewProjection;
-uniform vec2 uViewport;
-uniform float uWidth;  // pixels
+layout(location = 4) in mat4 aModel;
+layout(location = 8) in mat3 aNormalMatrix;
+layout(location = 12) in vec2 aParams;  // y: width in pixels
 void main() {
-    vec4 clip = uViewProjection * (uModel * vec4(aPosition, 1.0));
+    vec4 clip = uViewProjection * (aModel * vec4(aPosition, 1.0));
     // Normals averaged over coincident vertices keep the pushed-out hull closed at hard edges.
-    vec4 clipNormal = uViewProjection * vec4(uNormalMatrix * aSmoothNormal, 0.0);
+    vec4 clipNormal = uViewProjection * vec4(aNormalMatrix * aSmoothNormal, 0.0);
     float len = length(clipNormal.xy);
-    if (len > 1e-6) clip.xy += clipNormal.xy / len * (2.0 * uWidth / uViewport) * clip.w;
+    if (len > 1e-6) clip.xy += clipNormal.xy / len * (2.0 * aParams.y / uViewport.xy) * clip.w;
     gl_Position = clip;
 }
 )",
                       R"(
-uniform vec4 uColor;
 out vec4 fragColor;
-void main() { fragColor = uColor; }
+void main() { fragColor = uOutlineColor; }
 )"};
 
 const Source kShadow{"shadow", R"(
-layout(location = 0) in vec3 aPosition;  // the unit quad, x and y from -0.5 to 0.5
-uniform mat4 uViewProjection;
-uniform vec3 uCenter;
-uniform float uRadius;
+layout(location = 0) in vec3 aPosition;      // the unit quad, x and y from -0.5 to 0.5
+layout(location = 4) in vec4 aCenterRadius;  // per instance
 out vec2 vLocal;
 void main() {
     vLocal = aPosition.xy * 2.0;
-    vec3 world = uCenter + vec3(vLocal.x, 0.0, vLocal.y) * uRadius;
+    vec3 world = aCenterRadius.xyz + vec3(vLocal.x, 0.0, vLocal.y) * aCenterRadius.w;
     gl_Position = uViewProjection * vec4(world, 1.0);
 }
 )",
                      R"(
 in vec2 vLocal;
-uniform float uOpacity;
 out vec4 fragColor;
 void main() {
     float d = length(vLocal);
-    fragColor = vec4(0.0, 0.0, 0.0, uOpacity * (1.0 - smoothstep(0.15, 1.0, d)));
+    fragColor = vec4(0.0, 0.0, 0.0, uViewport.z * (1.0 - smoothstep(0.15, 1.0, d)));
 }
 )"};
 
 const Source kQuad{"quad", R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 2) in vec2 aUv;
-uniform mat4 uModelViewProjection;
-uniform vec4 uUvRect;
+layout(location = 4) in mat4 aModelViewProjection;  // per instance, locations 4-7
+layout(location = 8) in vec4 aColor;                // per instance
+layout(location = 9) in vec4 aUvRect;               // per instance
 out vec2 vUv;
+flat out vec4 vColor;
 void main() {
-    vUv = mix(uUvRect.xy, uUvRect.zw, aUv);
-    gl_Position = uModelViewProjection * vec4(aPosition, 1.0);
+    vUv = mix(aUvRect.xy, aUvRect.zw, aUv);
+    vColor = aColor;
+    gl_Position = aModelViewProjection * vec4(aPosition, 1.0);
 }
 )",
                    R"(
 in vec2 vUv;
-uniform vec4 uColor;
+flat in vec4 vColor;
 uniform sampler2D uTexture;
 out vec4 fragColor;
-void main() { fragColor = uColor * SampleImage(uTexture, vUv); }
+void main() { fragColor = vColor * SampleImage(uTexture, vUv); }
 )"};
 
 const Source kSky{"sky", R"(
@@ -185,23 +215,20 @@ void main() {
 )",
                   R"(
 in float vHeight;
-uniform vec4 uTop;
-uniform vec4 uBottom;
 out vec4 fragColor;
-void main() { fragColor = mix(uBottom, uTop, clamp(vHeight, 0.0, 1.0)); }
+void main() { fragColor = mix(uSkyBottom, uSkyTop, clamp(vHeight, 0.0, 1.0)); }
 )"};
 
 const Source kUI{"ui", R"(
 layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
-uniform vec2 uScreen;
 out vec2 vUv;
 out vec4 vColor;
 void main() {
     vUv = aUv;
     vColor = aColor;
-    gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
+    gl_Position = vec4(aPosition / uViewport.xy * 2.0 - 1.0, 0.0, 1.0);
 }
 )",
                  R"(

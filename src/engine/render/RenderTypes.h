@@ -74,6 +74,8 @@ struct FrameStats {
     int worldQuads = 0;   // of those, world quads
     int ui = 0;           // accepted DrawUI calls
     int uiBatches = 0;    // UI draw calls after merging neighbours with the same texture and scissor
+    int drawCalls = 0;    // draw calls of the whole frame: sky, mesh and outline instance batches,
+                          // one for all shadows, transparent runs, UI batches
     int rejected = 0;     // draws refused for bad input (each logged)
     int meshUploads = 0;  // meshes sent to the GPU this frame (first use or changed)
     int textureUploads = 0;

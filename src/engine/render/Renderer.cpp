@@ -13,6 +13,70 @@ float DepthAlong(const Camera& camera, const glm::vec3& point) {
     return glm::dot(point - camera.position, camera.Forward());
 }
 
+std::uint64_t TextureKey(const Texture* texture) {
+    return texture != nullptr ? texture->Id() : 0;
+}
+
+bool SameMeshBatch(const MeshCommand& a, const MeshCommand& b) {
+    return a.mesh->Id() == b.mesh->Id() && a.texture == b.texture && a.mirrored == b.mirrored;
+}
+
+// Opaque meshes in groups of one mesh, texture, winding and outline, for instanced draws. Depth testing
+// makes their order free, but for exact ties: within a group, submission order is kept.
+void BatchOpaque(FrameQueue& frame) {
+    const std::vector<MeshCommand>& opaque = frame.opaque;
+    frame.opaqueOrder.resize(opaque.size());
+    for (std::uint32_t i = 0; i < opaque.size(); ++i) frame.opaqueOrder[i] = i;
+    std::sort(frame.opaqueOrder.begin(), frame.opaqueOrder.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const MeshCommand& x = opaque[a];
+        const MeshCommand& y = opaque[b];
+        if (x.mesh->Id() != y.mesh->Id()) return x.mesh->Id() < y.mesh->Id();
+        if (x.texture != y.texture) return TextureKey(x.texture) < TextureKey(y.texture);
+        if (x.mirrored != y.mirrored) return y.mirrored;
+        bool xOutlined = x.outlineWidth > 0.0f, yOutlined = y.outlineWidth > 0.0f;
+        if (xOutlined != yOutlined) return yOutlined;
+        return a < b;
+    });
+    for (std::uint32_t i = 0; i < frame.opaqueOrder.size(); ++i) {
+        const MeshCommand& command = opaque[frame.opaqueOrder[i]];
+        bool outlined = command.outlineWidth > 0.0f;
+        if (!frame.opaqueBatches.empty()) {
+            MeshBatch& last = frame.opaqueBatches.back();
+            const MeshCommand& head = opaque[frame.opaqueOrder[last.first]];
+            if (last.outlined == outlined && SameMeshBatch(head, command)) {
+                ++last.count;
+                continue;
+            }
+        }
+        frame.opaqueBatches.push_back({i, 1, outlined});
+    }
+}
+
+// Neighbours of the sorted transparent pass that one instanced draw takes without changing the order.
+void BatchTransparent(FrameQueue& frame) {
+    for (std::uint32_t i = 0; i < frame.transparent.size(); ++i) {
+        const TransparentItem& item = frame.transparent[i];
+        if (!frame.transparentBatches.empty()) {
+            TransparentBatch& last = frame.transparentBatches.back();
+            const TransparentItem& head = frame.transparent[last.first];
+            bool same = false;
+            if (head.kind == item.kind && item.kind == TransparentItem::Kind::Mesh) {
+                same =
+                    SameMeshBatch(frame.transparentMeshes[head.index], frame.transparentMeshes[item.index]);
+            } else if (head.kind == item.kind) {
+                const QuadCommand& a = frame.quads[head.index];
+                const QuadCommand& b = frame.quads[item.index];
+                same = a.texture == b.texture && a.depthTest == b.depthTest;
+            }
+            if (same) {
+                ++last.count;
+                continue;
+            }
+        }
+        frame.transparentBatches.push_back({item.kind, i, 1});
+    }
+}
+
 }  // namespace
 
 void Renderer::BeginFrame(const FrameSettings& settings) {
@@ -84,6 +148,7 @@ void Renderer::DrawMesh(const Mesh& mesh, const glm::mat4& model, const Material
     command.model = model;
     command.color = glm::clamp(material.color, glm::vec4(0.0f), glm::vec4(1.0f));
     command.hit = glm::clamp(material.GetFloat("_hit"), 0.0f, 1.0f);
+    command.mirrored = glm::determinant(glm::mat3(model)) < 0.0f;
     bool outline = material.GetFloat("_UseOutLine") > 0.5f;
     glm::vec3 origin(model[3]);
     if (material.IsTransparent()) {
@@ -175,6 +240,14 @@ void Renderer::EndFrame() {
                   return a.order < b.order;
               });
     stats.uiBatches = static_cast<int>(state.uiBatches.size());
+    BatchOpaque(state);
+    BatchTransparent(state);
+    const bool gradientSky = state.settings.skyTop != state.settings.skyBottom;
+    stats.drawCalls = (gradientSky ? 1 : 0) + static_cast<int>(state.opaqueBatches.size()) +
+                      static_cast<int>(std::count_if(state.opaqueBatches.begin(), state.opaqueBatches.end(),
+                                                     [](const MeshBatch& b) { return b.outlined; })) +
+                      (state.shadows.empty() ? 0 : 1) + static_cast<int>(state.transparentBatches.size()) +
+                      stats.uiBatches;
     if (state.settings.width > 0 && state.settings.height > 0) Execute(state);
     lastStats = stats;
     if (frameIndex % 64 == 0) EvictUnused();

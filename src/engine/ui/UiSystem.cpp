@@ -63,8 +63,12 @@ std::optional<render::ScissorRect> Intersect(const std::optional<render::Scissor
 
 void Collect(GameObject& object, Canvas& canvas, UiDrawItem state, std::vector<UiDrawItem>& out) {
     if (!object.activeInHierarchy()) return;
-    for (CanvasGroup* group : object.GetComponents<CanvasGroup>()) {
-        if (!group->enabled()) continue;
+    // Walked every frame over every canvas object: the components are read in place, not copied into
+    // a list per object.
+    const int components = object.componentCount();
+    for (int i = 0; i < components; ++i) {
+        auto* group = detail::ComponentAs<CanvasGroup>(object.GetComponentAt(i));
+        if (group == nullptr || !group->enabled()) continue;
         state.alpha *= group->alpha;
         state.blocksRaycasts = state.blocksRaycasts && group->blocksRaycasts;
         state.interactable = state.interactable && group->interactable;
@@ -83,8 +87,9 @@ void Collect(GameObject& object, Canvas& canvas, UiDrawItem state, std::vector<U
         state.scissor = Intersect(state.scissor, r);
     }
     if (rect != nullptr) {
-        for (Graphic* graphic : object.GetComponents<Graphic>()) {
-            if (!graphic->enabled()) continue;
+        for (int i = 0; i < components; ++i) {
+            auto* graphic = detail::ComponentAs<Graphic>(object.GetComponentAt(i));
+            if (graphic == nullptr || !graphic->enabled()) continue;
             UiDrawItem item = state;
             item.graphic = graphic;
             item.canvas = &canvas;

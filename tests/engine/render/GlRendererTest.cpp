@@ -333,6 +333,47 @@ TEST_P(GlRenderer, OutlineDarkensJustOutsideTheSilhouette) {
     EXPECT_EQ(renderer->LastFrameStats().outlines, 1);
 }
 
+TEST_P(GlRenderer, EachInstanceOfAGroupKeepsItsPlaceColourFlashAndWinding) {
+    // Five boxes of one mesh and material kind, drawn as one group: each must come out as if drawn alone.
+    struct Box {
+        glm::vec3 centre;
+        glm::vec4 color;
+        float hit;
+        bool mirrored;
+    };
+    const Box boxes[] = {
+        {{-1.6f, 0.0f, 6.0f}, {0.8f, 0.2f, 0.15f, 1.0f}, 0.0f, false},
+        {{-0.8f, 0.0f, 6.0f}, {0.2f, 0.7f, 0.3f, 1.0f}, 0.0f, false},
+        {{0.0f, 0.0f, 6.0f}, {0.2f, 0.3f, 0.9f, 1.0f}, 1.0f, false},
+        {{0.8f, 0.0f, 6.0f}, {0.9f, 0.8f, 0.1f, 1.0f}, 0.0f, true},
+        {{1.6f, 0.6f, 6.0f}, {0.6f, 0.2f, 0.7f, 1.0f}, 0.0f, false},
+    };
+    Camera camera;
+    renderer->SetLight(FrontLight());
+    Image image = Render([&](Renderer& r) {
+        r.SetCamera(camera);
+        for (const Box& box : boxes) {
+            Material material;
+            material.color = box.color;
+            material.SetFloat("_hit", box.hit);
+            glm::vec3 scale(0.5f, 0.5f, 0.5f);
+            if (box.mirrored) scale.x = -scale.x;
+            r.DrawMesh(GetPrimitive(PrimitiveShape::Box), At(box.centre, scale), material);
+        }
+    });
+    EXPECT_EQ(renderer->LastFrameStats().drawCalls, 2) << "one for the plain boxes, one for the mirrored";
+    for (const Box& box : boxes) {
+        SCOPED_TRACE(box.centre.x);
+        glm::vec3 face = camera.WorldToScreenPoint(box.centre - glm::vec3(0, 0, 0.25f), kScreen);
+        ASSERT_TRUE(OnScreen(face));
+        glm::vec4 expected = box.hit > 0.0f ? glm::vec4(1.0f) : box.color;
+        EXPECT_TRUE(Near(PixelAt(image, face), ToBytes(expected), 3));
+    }
+    // Between the boxes: the sky.
+    glm::vec3 gap = camera.WorldToScreenPoint({-1.2f, 0.0f, 5.75f}, kScreen);
+    EXPECT_TRUE(Near(PixelAt(image, gap), Sky(), 2));
+}
+
 // ---- textures, blending, UI --------------------------------------------------------------------
 
 // A 2 x 2 image: red top-left, green top-right, blue bottom-left, white bottom-right.

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -153,6 +155,109 @@ TEST(NullRenderer, CountsEachDrawInItsPass) {
         c.submit(renderer);
         renderer.EndFrame();
         ExpectPassCounts(renderer.LastFrameStats(), c.expected);
+    }
+}
+
+// How the front end groups a frame for instanced drawing, and the draw calls that leaves.
+struct BatchCase {
+    const char* name;
+    std::function<void(Renderer&)> submit;
+    std::vector<std::vector<std::uint32_t>> opaque;  // submission indices of each opaque batch
+    std::vector<std::uint32_t> transparentRuns;      // length of each transparent batch
+    int drawCalls;
+};
+
+TEST(NullRenderer, GroupsDrawsThatOneInstancedDrawCanTake) {
+    static const Mesh& box = GetPrimitive(PrimitiveShape::Box);
+    static const Mesh& sphere = GetPrimitive(PrimitiveShape::Sphere);
+    static Texture skin(Image(2, 2, {255, 255, 255, 255}));
+    static Texture other(Image(2, 2, {0, 255, 255, 255}));
+    auto textured = [](const Texture& t) {
+        Material m;
+        m.texture = &t;
+        return m;
+    };
+    const glm::mat4 mirror = glm::scale(At(0, 0, 5), {-1.0f, 1.0f, 1.0f});
+    const BatchCase cases[] = {
+        {"one mesh and material: one draw whatever the colour, flash or place",
+         [](Renderer& r) {
+             Material red, flashed;
+             red.color = {1, 0, 0, 1};
+             flashed.SetFloat("_hit", 1.0f);
+             r.DrawMesh(box, At(0, 0, 5), red);
+             r.DrawMesh(box, At(1, 0, 5), flashed);
+             r.DrawMesh(box, At(2, 0, 5), Opaque());
+         },
+         {{0, 1, 2}},
+         {},
+         1},
+        {"meshes interleaved by submission are grouped, each group in submission order",
+         [](Renderer& r) {
+             r.DrawMesh(box, At(0, 0, 5), Opaque());
+             r.DrawMesh(sphere, At(1, 0, 5), Opaque());
+             r.DrawMesh(box, At(2, 0, 5), Opaque());
+             r.DrawMesh(sphere, At(3, 0, 5), Opaque());
+         },
+         {{0, 2}, {1, 3}},
+         {},
+         2},
+        {"a texture, a mirroring matrix or an outline starts a group of its own; outlines draw twice",
+         [&](Renderer& r) {
+             r.DrawMesh(box, At(0, 0, 5), textured(skin));
+             r.DrawMesh(box, At(1, 0, 5), textured(other));
+             r.DrawMesh(box, At(2, 0, 5), textured(skin));
+             r.DrawMesh(box, mirror, textured(skin));
+             Material outlined = textured(skin);
+             outlined.SetFloat("_UseOutLine", 1.0f);
+             r.DrawMesh(box, At(3, 0, 5), outlined);
+         },
+         {{0, 2}, {4}, {3}, {1}},
+         {},
+         5},
+        {"shadows take one draw; transparent neighbours of one kind and key share one, in order",
+         [&](Renderer& r) {
+             r.DrawMesh(box, At(0, 0, 9), Transparent(), MeshDrawOptions{0.5f});
+             r.DrawMesh(box, At(0, 0, 8), Transparent(), MeshDrawOptions{0.5f});
+             r.DrawMesh(sphere, At(0, 0, 7), Transparent());
+             r.DrawMesh(box, At(0, 0, 6), Transparent());
+             r.DrawWorldQuad(QuadAt(At(0, 0, 5)));
+             r.DrawWorldQuad(QuadAt(At(0, 0, 4)));
+             r.DrawWorldQuad(QuadAt(At(0, 0, 3), &skin));
+             WorldQuad overlay = QuadAt(At(0, 0, 2), &skin);
+             overlay.depthTest = false;
+             r.DrawWorldQuad(overlay);
+         },
+         {},
+         {2, 1, 1, 2, 1, 1},
+         7},
+    };
+    for (const BatchCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        NullRenderer renderer;
+        renderer.SetCamera(Camera::LookingAt({0, 0, 0}, {0, 0, 1}));
+        renderer.BeginFrame(Frame());
+        c.submit(renderer);
+        renderer.EndFrame();
+        const FrameQueue& frame = renderer.LastFrame();
+        std::vector<std::vector<std::uint32_t>> opaque;
+        for (const MeshBatch& batch : frame.opaqueBatches) {
+            opaque.emplace_back(frame.opaqueOrder.begin() + batch.first,
+                                frame.opaqueOrder.begin() + batch.first + batch.count);
+        }
+        // Groups come in a fixed but arbitrary order: compare them as a set.
+        std::sort(opaque.begin(), opaque.end());
+        std::vector<std::vector<std::uint32_t>> expected = c.opaque;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(opaque, expected);
+        std::vector<std::uint32_t> runs;
+        std::uint32_t covered = 0;
+        for (const TransparentBatch& batch : frame.transparentBatches) {
+            EXPECT_EQ(batch.first, covered) << "runs cover the sorted pass in order";
+            runs.push_back(batch.count);
+            covered += batch.count;
+        }
+        EXPECT_EQ(runs, c.transparentRuns);
+        EXPECT_EQ(renderer.LastFrameStats().drawCalls, c.drawCalls);
     }
 }
 

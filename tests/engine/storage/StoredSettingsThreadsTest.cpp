@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -29,6 +30,9 @@ TEST(StoredSettingsThreads, SavesAndAnotherConnectionsWritesInterleaveWithoutLos
                                     std::to_string(i) + "', 0, " + std::to_string(i) + ")";
             if (sqlite3_exec(raw.Handle(), sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
                 ++otherFailures;
+            // A real second writer (the settings command) lets go between its commits; one that takes the
+            // lock back at once can starve the game's save past its busy timeout on a loaded machine.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
     int saveFailures = 0;

@@ -4,8 +4,8 @@
 # option, so a slow-but-plain build is one -D away when a tool needs it.
 
 option(MUSTER_PCH "Precompiled headers for the libraries, tools and test binaries" ON)
-option(MUSTER_UNITY_TESTS "Compile the test binaries as unity batches" ON)
-set(MUSTER_UNITY_BATCH 8 CACHE STRING "Test source files per unity batch")
+option(MUSTER_UNITY "Compile the libraries and test binaries as unity batches" ON)
+set(MUSTER_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
 
 # lld links the debug test binaries several times faster than BFD ld; gold is the fallback.
 include(CheckLinkerFlag)
@@ -42,14 +42,21 @@ function(muster_precompile target)
   endif()
 endfunction()
 
-# muster_unity_sources(out name batch files...): `files` as unity batches,
-# written by the build into the build tree; `out` receives the batch files.
+# muster_unity_sources(out name batch [INLINE_ANONYMOUS] FILES files...): `files`
+# as unity batches, written by the build into the build tree; `out` receives the
+# batch files. INLINE_ANONYMOUS: see cmake/UnityBatch.cmake (test files, whose
+# fixtures live in anonymous namespaces).
 # Batches never mix folders, so a new file reshuffles only its own folder's
 # batches; a folder of n files makes ceil(n / batch) batches of even size.
 # A changed source rewrites only its batch.
 function(muster_unity_sources out name batch)
+  cmake_parse_arguments(PARSE_ARGV 3 _arg "INLINE_ANONYMOUS" "" "FILES")
+  set(_inline OFF)
+  if(_arg_INLINE_ANONYMOUS)
+    set(_inline ON)
+  endif()
   set(_dirs)
-  foreach(_file IN LISTS ARGN)
+  foreach(_file IN LISTS _arg_FILES)
     get_filename_component(_dir ${_file} DIRECTORY)
     list(APPEND _dirs ${_dir})
   endforeach()
@@ -58,7 +65,7 @@ function(muster_unity_sources out name batch)
   set(_index 0)
   foreach(_dir IN LISTS _dirs)
     set(_files)
-    foreach(_file IN LISTS ARGN)
+    foreach(_file IN LISTS _arg_FILES)
       get_filename_component(_d ${_file} DIRECTORY)
       if(_d STREQUAL _dir)
         list(APPEND _files ${_file})
@@ -71,9 +78,10 @@ function(muster_unity_sources out name batch)
     while(_start LESS _count)
       list(SUBLIST _files ${_start} ${_size} _group)
       set(_out ${CMAKE_CURRENT_BINARY_DIR}/unity/${name}_${_index}.cpp)
-      string(REPLACE ";" "|" _arg "${_group}")
+      string(REPLACE ";" "|" _list "${_group}")
       add_custom_command(OUTPUT ${_out}
-        COMMAND ${CMAKE_COMMAND} "-DOUTPUT=${_out}" "-DTAG=unity_${name}_${_index}" "-DSOURCES=${_arg}"
+        COMMAND ${CMAKE_COMMAND} "-DOUTPUT=${_out}" "-DTAG=unity_${name}_${_index}" "-DINLINE_ANONYMOUS=${_inline}"
+                "-DSOURCES=${_list}"
                 -P ${MUSTER_UNITY_SCRIPT}
         DEPENDS ${_group} ${MUSTER_UNITY_SCRIPT}
         VERBATIM)

@@ -88,9 +88,8 @@ inline std::optional<std::vector<RosterFighter>> ReadRoster(const std::string& p
         if (lines[i].empty()) continue;
         const std::vector<std::string> cells = roster_detail::Cells(lines[i]);
         RosterFighter f;
-        for (auto [name, out] : {std::pair<const char*, int*>{"ID", &f.id},
-                                 {"type", &f.type},
-                                 {"upgradeId", &f.upgradeId}}) {
+        for (auto [name, out] :
+             {std::pair<const char*, int*>{"ID", &f.id}, {"type", &f.type}, {"upgradeId", &f.upgradeId}}) {
             const size_t k = column[name];
             if (k >= cells.size() || !roster_detail::ToInt(cells[k], *out)) {
                 error = path + ":" + std::to_string(i + 1) + ": bad or missing " + name;

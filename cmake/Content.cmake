@@ -59,7 +59,9 @@ foreach(f ${MUSTER_BUILTIN_FILES})
 endforeach()
 
 add_custom_target(muster_content ALL DEPENDS ${CMAKE_BINARY_DIR}/indata ${_builtin})
-add_dependencies(muster muster_content)
+# Every file of the content, for targets that need it at run time only (the test binaries link
+# after it is made, and compile without waiting for it).
+set_property(GLOBAL APPEND PROPERTY MUSTER_CONTENT_FILES ${CMAKE_BINARY_DIR}/indata ${_builtin})
 
 # ---- the game's fonts -------------------------------------------------------
 # Fonts come from Debian packages (scripts/deps) and are copied into
@@ -77,6 +79,7 @@ function(muster_builtin_font target source output package)
     VERBATIM)
   add_custom_target(${target} DEPENDS ${_out})
   add_dependencies(muster_content ${target})
+  set_property(GLOBAL APPEND PROPERTY MUSTER_CONTENT_FILES ${_out})
 endfunction()
 
 # The main font: DejaVu Sans Bold.
@@ -110,6 +113,7 @@ add_custom_command(OUTPUT ${_sound_outputs}
   COMMENT "sfxgen: rendering the sounds"
   VERBATIM)
 add_custom_target(muster_sounds DEPENDS ${_sound_outputs})
+set_property(GLOBAL APPEND PROPERTY MUSTER_CONTENT_FILES ${_sound_outputs})
 add_dependencies(muster_content muster_sounds)
 
 # ---- generated fighter models and arenas ------------------------------------
@@ -162,4 +166,9 @@ add_custom_command(OUTPUT ${_icon_outputs} ${_builtin_icons}
   VERBATIM)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/indata APPEND DEPENDS ${_icon_outputs})
 add_custom_target(muster_icons DEPENDS ${_builtin_icons})
+set_property(GLOBAL APPEND PROPERTY MUSTER_CONTENT_FILES ${_builtin_icons})
 add_dependencies(muster_content muster_icons)
+
+# The game runs with its content beside it: linking it makes the content, its compile does not wait.
+get_property(_content GLOBAL PROPERTY MUSTER_CONTENT_FILES)
+set_property(TARGET muster APPEND PROPERTY LINK_DEPENDS ${_content})

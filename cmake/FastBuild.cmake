@@ -1,13 +1,14 @@
 # How the build stays fast: a faster linker, split debug info, precompiled
-# headers for the heavy headers every file of a target reads, and the test
-# binaries compiled as unity batches. Every warning stays on; each knob is an
-# option, so a slow-but-plain build is one -D away when a tool needs it.
+# headers for the heavy headers every file of a target reads, and the libraries
+# and test binaries compiled as unity batches. Every warning stays on; each knob
+# is an option, so a plain build is one -D away when a tool needs it.
 
-option(MUSTER_PCH "Precompiled headers for the libraries, tools and test binaries" ON)
+option(MUSTER_PCH "Precompiled headers for the libraries and test binaries" ON)
 option(MUSTER_UNITY "Compile the libraries and test binaries as unity batches" ON)
 set(MUSTER_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
 
-# lld links the debug test binaries several times faster than BFD ld; gold is the fallback.
+# lld (scripts/deps installs lld-14) links the large debug binaries faster than BFD ld; gold is
+# the fallback.
 include(CheckLinkerFlag)
 check_linker_flag(CXX -fuse-ld=lld MUSTER_HAVE_LLD)
 if(MUSTER_HAVE_LLD)

@@ -3,7 +3,7 @@
 # is copied beside the binary as "builtin".
 
 add_executable(tablegen tools/tablegen/main.cpp)
-target_link_libraries(tablegen PRIVATE muster_game muster_warnings)
+target_link_libraries(tablegen PRIVATE muster_tables muster_warnings)
 
 set(MUSTER_STAGE ${CMAKE_BINARY_DIR}/package-stage)
 set(MUSTER_PACKAGE_ROOT ${MUSTER_STAGE}/Assets/AssetsPackage)
@@ -59,7 +59,9 @@ foreach(f ${MUSTER_BUILTIN_FILES})
 endforeach()
 
 add_custom_target(muster_content ALL DEPENDS ${CMAKE_BINARY_DIR}/indata ${_builtin})
-add_dependencies(muster muster_content)
+# Every file of the content, for targets that need it at run time only (the test binaries link
+# after it is made, and compile without waiting for it).
+set_property(GLOBAL APPEND PROPERTY MUSTER_CONTENT_FILES ${CMAKE_BINARY_DIR}/indata ${_builtin})
 
 # ---- the game's fonts -------------------------------------------------------
 # Fonts come from Debian packages (scripts/deps) and are copied into
@@ -77,6 +79,7 @@ function(muster_builtin_font target source output package)
     VERBATIM)
   add_custom_target(${target} DEPENDS ${_out})
   add_dependencies(muster_content ${target})
+  set_property(GLOBAL APPEND PROPERTY MUSTER_CONTENT_FILES ${_out})
 endfunction()
 
 # The main font: DejaVu Sans Bold.
@@ -110,29 +113,29 @@ add_custom_command(OUTPUT ${_sound_outputs}
   COMMENT "sfxgen: rendering the sounds"
   VERBATIM)
 add_custom_target(muster_sounds DEPENDS ${_sound_outputs})
+set_property(GLOBAL APPEND PROPERTY MUSTER_CONTENT_FILES ${_sound_outputs})
 add_dependencies(muster_content muster_sounds)
 
 # ---- generated fighter models and arenas ------------------------------------
-# tools/modelgen builds the fighter templates, their shared animation
+# tools/modelgen builds the fighter templates (one for each fighter of the
+# fighter tables, cmake/Roster.cmake), their shared animation
 # controller and the stage arenas from primitives straight into the package
 # folder.
 add_executable(modelgen tools/modelgen/main.cpp)
 target_include_directories(modelgen PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tools)
 target_link_libraries(modelgen PRIVATE nlohmann_json::nlohmann_json muster_warnings)
 
+include(${CMAKE_CURRENT_LIST_DIR}/Roster.cmake)
 set(_model_outputs ${MUSTER_PACKAGE_ROOT}/Models/Fighter.controller.json)
-foreach(_line 100 200)
-  foreach(_level RANGE 1 10)
-    math(EXPR _id "${_line} + ${_level}")
-    list(APPEND _model_outputs ${MUSTER_PACKAGE_ROOT}/Models/Role${_id}.json)
-  endforeach()
+foreach(_id IN LISTS MUSTER_FIGHTER_IDS)
+  list(APPEND _model_outputs ${MUSTER_PACKAGE_ROOT}/Models/Role${_id}.json)
 endforeach()
 foreach(_scene RANGE 1 3)
   list(APPEND _model_outputs ${MUSTER_PACKAGE_ROOT}/Scenes/Scenery${_scene}.json)
 endforeach()
 add_custom_command(OUTPUT ${_model_outputs}
-  COMMAND modelgen ${MUSTER_PACKAGE_ROOT}
-  DEPENDS modelgen
+  COMMAND modelgen ${MUSTER_PACKAGE_ROOT} ${MUSTER_FIGHTER_TABLES}
+  DEPENDS modelgen ${MUSTER_FIGHTER_TABLES}
   COMMENT "modelgen: writing the fighter models"
   VERBATIM)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/indata APPEND DEPENDS ${_model_outputs})
@@ -151,21 +154,19 @@ foreach(_name gold lock star star_off)
   list(APPEND _icon_outputs ${MUSTER_PACKAGE_ROOT}/Icons/${_name}.png)
   list(APPEND _builtin_icons ${CMAKE_BINARY_DIR}/builtin/Icons/${_name}.png)
 endforeach()
-foreach(_line 100 200)
-  foreach(_level RANGE 1 10)
-    math(EXPR _id "${_line} + ${_level}")
-    list(APPEND _icon_outputs ${MUSTER_PACKAGE_ROOT}/Icons/Role${_id}.png
-                              ${MUSTER_PACKAGE_ROOT}/Icons/Role${_id}_off.png)
-  endforeach()
+foreach(_id IN LISTS MUSTER_FIGHTER_IDS)
+  list(APPEND _icon_outputs ${MUSTER_PACKAGE_ROOT}/Icons/Role${_id}.png
+                            ${MUSTER_PACKAGE_ROOT}/Icons/Role${_id}_off.png)
 endforeach()
 list(APPEND _builtin_icons ${CMAKE_BINARY_DIR}/builtin/Icons/AppIcon.png)
 add_custom_command(OUTPUT ${_icon_outputs} ${_builtin_icons}
-  COMMAND icongen ${MUSTER_PACKAGE_ROOT} ${CMAKE_BINARY_DIR}/builtin
-  DEPENDS icongen
+  COMMAND icongen ${MUSTER_PACKAGE_ROOT} ${CMAKE_BINARY_DIR}/builtin ${MUSTER_FIGHTER_TABLES}
+  DEPENDS icongen ${MUSTER_FIGHTER_TABLES}
   COMMENT "icongen: drawing the icons"
   VERBATIM)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/indata APPEND DEPENDS ${_icon_outputs})
 add_custom_target(muster_icons DEPENDS ${_builtin_icons})
+set_property(GLOBAL APPEND PROPERTY MUSTER_CONTENT_FILES ${_builtin_icons})
 add_dependencies(muster_content muster_icons)
 
 # ---- generated model showcase scene -------------------------------------------
@@ -184,3 +185,8 @@ add_custom_command(OUTPUT ${_showcase}
   VERBATIM)
 add_custom_target(muster_showcase DEPENDS ${_showcase})
 add_dependencies(muster_content muster_showcase)
+set_property(GLOBAL APPEND PROPERTY MUSTER_CONTENT_FILES ${_showcase})
+
+# The game runs with its content beside it: linking it makes the content, its compile does not wait.
+get_property(_content GLOBAL PROPERTY MUSTER_CONTENT_FILES)
+set_property(TARGET muster APPEND PROPERTY LINK_DEPENDS ${_content})

@@ -20,13 +20,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
+struct StartResult {
     int exitCode = -1;
     std::string output;
 };
 
-Result Shell(const std::string& command) {
-    Result result;
+StartResult Shell(const std::string& command) {
+    StartResult result;
     FILE* pipe = popen((command + " 2>&1").c_str(), "r");
     if (!pipe) return result;
     std::array<char, 4096> buffer{};
@@ -60,7 +60,7 @@ struct HostileStart : ::testing::Test {
     }
     void TearDown() override { fs::remove_all(folder); }
 
-    Result Muster(const std::string& arguments, const fs::path& binary = MUSTER_BINARY_PATH) const {
+    StartResult Muster(const std::string& arguments, const fs::path& binary = MUSTER_BINARY_PATH) const {
         return Shell("SDL_AUDIODRIVER=dummy " + Quote(binary) + " --data-dir " + Quote(data) + " " +
                      arguments);
     }
@@ -78,7 +78,7 @@ struct HostileStart : ::testing::Test {
         edit(stage / "Assets" / "AssetsPackage" / "Bin");
         const fs::path package = folder / "package.zip";
         fs::remove(package);
-        const Result zip =
+        const StartResult zip =
             Shell("cd " + Quote(stage) + " && cmake -E tar cf " + Quote(package) + " --format=zip Assets");
         EXPECT_EQ(zip.exitCode, 0) << zip.output;
         return package;
@@ -135,7 +135,7 @@ TEST_F(HostileStart, BadContentEndsTheStartWithOneReasonAndLeavesTheRecordAlone)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path package = c.package();
-        const Result r = Muster("--headless --frames 400 --package " + Quote(package));
+        const StartResult r = Muster("--headless --frames 400 --package " + Quote(package));
         EXPECT_EQ(r.exitCode, 1) << r.output;
         EXPECT_NE(r.output.find("muster: cannot start: "), std::string::npos) << r.output;
         EXPECT_NE(r.output.find(c.reason), std::string::npos) << r.output;
@@ -151,18 +151,18 @@ TEST_F(HostileStart, WithoutTheBuiltInFolderTheGameDoesNotStart) {
     fs::copy_file(fs::path(MUSTER_BUILD_DIR) / "indata", lonely / "indata");
     StoreARecord();
     const std::string before = StoredRecord();
-    const Result r = Muster("--headless --frames 400", lonely / "muster");
+    const StartResult r = Muster("--headless --frames 400", lonely / "muster");
     EXPECT_EQ(r.exitCode, 1) << r.output;
     EXPECT_NE(r.output.find("built-in resources folder"), std::string::npos) << r.output;
     EXPECT_EQ(StoredRecord(), before);
 }
 
 TEST_F(HostileStart, AnUnknownSceneOrAScriptThatIsNotAFileExitsNonZero) {
-    const Result scene = Muster("--headless --frames 5 --scene NoSuchScene");
+    const StartResult scene = Muster("--headless --frames 5 --scene NoSuchScene");
     EXPECT_EQ(scene.exitCode, 1) << scene.output;
     EXPECT_NE(scene.output.find("no built-in scene named 'NoSuchScene'"), std::string::npos) << scene.output;
 
-    const Result directory = Muster("--headless --script " + Quote(folder));
+    const StartResult directory = Muster("--headless --script " + Quote(folder));
     EXPECT_EQ(directory.exitCode, 1) << directory.output;
     EXPECT_NE(directory.output.find("is a directory, not a script"), std::string::npos) << directory.output;
 }
@@ -170,7 +170,7 @@ TEST_F(HostileStart, AnUnknownSceneOrAScriptThatIsNotAFileExitsNonZero) {
 TEST_F(HostileStart, OutOfRangeClockAndStepAreRefusedBeforeAnythingIsStored) {
     for (const char* option : {"--utc 1e300", "--utc -5", "--dt 1e-40"}) {
         SCOPED_TRACE(option);
-        const Result r = Muster(std::string("--headless --frames 5 ") + option);
+        const StartResult r = Muster(std::string("--headless --frames 5 ") + option);
         EXPECT_EQ(r.exitCode, 2) << r.output;
         EXPECT_FALSE(fs::exists(data / "settings.db"));
     }
@@ -191,7 +191,7 @@ TEST_F(HostileStart, ASecondGameOnTheSameDataFolderSaysSoAndStopsUntilTheFirstDi
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     ASSERT_TRUE(fs::exists(data / "settings.db"));
 
-    const Result second = Muster("--headless --frames 5");
+    const StartResult second = Muster("--headless --frames 5");
     EXPECT_EQ(second.exitCode, 1) << second.output;
     EXPECT_NE(second.output.find("another game is already running on the data folder"), std::string::npos)
         << second.output;
@@ -203,6 +203,6 @@ TEST_F(HostileStart, ASecondGameOnTheSameDataFolderSaysSoAndStopsUntilTheFirstDi
     ::kill(first, SIGKILL);
     int status = 0;
     ::waitpid(first, &status, 0);
-    const Result after = Muster("--headless --frames 5");
+    const StartResult after = Muster("--headless --frames 5");
     EXPECT_EQ(after.exitCode, 0) << after.output;
 }

@@ -15,15 +15,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
+struct BinaryResult {
     int exitCode = -1;
     std::string output;
 };
 
-Result RunMuster(const std::string& arguments, const std::string& environment = "") {
+BinaryResult RunMuster(const std::string& arguments, const std::string& environment = "") {
     const std::string command = environment + " SDL_AUDIODRIVER=dummy '" + std::string(MUSTER_BINARY_PATH) +
                                 "' " + arguments + " 2>&1";
-    Result result;
+    BinaryResult result;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return result;
     std::array<char, 4096> buffer{};
@@ -58,8 +58,8 @@ TEST_F(MusterBinary, AScriptTakesAScreenshotOfTheLitSceneAndItsText) {
     const fs::path shot = folder / "shot.png";
     auto script = Script("frames 3\nexpect-text //Title Render <color=#FFD23F>check</color>\nshot " +
                          shot.string() + "\n");
-    Result r = RunMuster("--scene RenderCheck --script '" + script.string() + "' " + DataDir(),
-                         "SDL_VIDEODRIVER=offscreen");
+    BinaryResult r = RunMuster("--scene RenderCheck --script '" + script.string() + "' " + DataDir(),
+                               "SDL_VIDEODRIVER=offscreen");
     ASSERT_EQ(r.exitCode, 0) << r.output;
 
     int w = 0, h = 0, channels = 0;
@@ -81,7 +81,8 @@ TEST_F(MusterBinary, AScriptTakesAScreenshotOfTheLitSceneAndItsText) {
 
 TEST_F(MusterBinary, AFailingExpectationExitsOneAndSaysWhere) {
     auto script = Script("frames 1\nexpect-text //Title Something else\n");
-    Result r = RunMuster("--headless --scene RenderCheck --script '" + script.string() + "' " + DataDir());
+    BinaryResult r =
+        RunMuster("--headless --scene RenderCheck --script '" + script.string() + "' " + DataDir());
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.output.find("script.txt:2"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("Something else"), std::string::npos) << r.output;
@@ -90,7 +91,7 @@ TEST_F(MusterBinary, AFailingExpectationExitsOneAndSaysWhere) {
 TEST_F(MusterBinary, WithoutADisplayItSaysSoInOneLineAndSuggestsHeadless) {
     for (const char* environment :
          {"SDL_VIDEODRIVER=nosuchdriver", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER"}) {
-        Result r = RunMuster(DataDir(), environment);
+        BinaryResult r = RunMuster(DataDir(), environment);
         EXPECT_EQ(r.exitCode, 1) << environment;
         EXPECT_NE(r.output.find("no display"), std::string::npos) << r.output;
         EXPECT_NE(r.output.find("--headless"), std::string::npos) << r.output;
@@ -99,11 +100,11 @@ TEST_F(MusterBinary, WithoutADisplayItSaysSoInOneLineAndSuggestsHeadless) {
 }
 
 TEST_F(MusterBinary, TheSettingsCommandReadsWhatAHeadlessRunStored) {
-    Result game = RunMuster("--headless --frames 30 " + DataDir());
+    BinaryResult game = RunMuster("--headless --frames 30 " + DataDir());
     ASSERT_EQ(game.exitCode, 0) << game.output;
-    Result set = RunMuster(DataDir() + " settings set PLAYER_NOTE string 'two words'");
+    BinaryResult set = RunMuster(DataDir() + " settings set PLAYER_NOTE string 'two words'");
     ASSERT_EQ(set.exitCode, 0) << set.output;
-    Result get = RunMuster(DataDir() + " settings get PLAYER_NOTE");
+    BinaryResult get = RunMuster(DataDir() + " settings get PLAYER_NOTE");
     EXPECT_EQ(get.exitCode, 0);
     EXPECT_EQ(get.output, "two words\n");
     EXPECT_EQ(RunMuster(DataDir() + " settings get NOT_THERE").exitCode, 1);
@@ -113,12 +114,13 @@ TEST_F(MusterBinary, AScriptInAWindowStepsTheGameLikeAHeadlessRun) {
     // Waits are counted in frame steps: after 4 s of script the loading page (3 s at least) has
     // opened the board in a window too, however fast the frames were drawn.
     auto script = Script("wait 4\nexpect-active Canvas/ShowInfoPage 1\n");
-    Result r = RunMuster("--script '" + script.string() + "' " + DataDir(), "SDL_VIDEODRIVER=offscreen");
+    BinaryResult r =
+        RunMuster("--script '" + script.string() + "' " + DataDir(), "SDL_VIDEODRIVER=offscreen");
     EXPECT_EQ(r.exitCode, 0) << r.output;
 }
 
 TEST_F(MusterBinary, VersionPrintsTheGamesVersionAndStartsNothing) {
-    Result r = RunMuster("--version " + DataDir());
+    BinaryResult r = RunMuster("--version " + DataDir());
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.output, std::string("muster ") + MUSTER_VERSION_TEXT + "\n");
     EXPECT_FALSE(fs::exists(folder / "data")) << "no settings were opened";
@@ -129,7 +131,7 @@ TEST_F(MusterBinary, VersionPrintsTheGamesVersionAndStartsNothing) {
 TEST_F(MusterBinary, TheLogFileGetsEveryLineAndAReleaseConsoleOnlyWarningsAndErrors) {
     const fs::path state = folder / "state";
     const std::string environment = "XDG_STATE_HOME='" + state.string() + "'";
-    Result release = RunMuster("--headless --frames 5 --run-mode release " + DataDir(), environment);
+    BinaryResult release = RunMuster("--headless --frames 5 --run-mode release " + DataDir(), environment);
     ASSERT_EQ(release.exitCode, 0) << release.output;
     EXPECT_EQ(release.output.find("[info]"), std::string::npos) << release.output;
 
@@ -137,7 +139,7 @@ TEST_F(MusterBinary, TheLogFileGetsEveryLineAndAReleaseConsoleOnlyWarningsAndErr
     const std::string logged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(logged.find("[info] muster " MUSTER_VERSION_TEXT ": headless"), std::string::npos) << logged;
 
-    Result debug = RunMuster("--headless --frames 5 --run-mode debug " + DataDir(), environment);
+    BinaryResult debug = RunMuster("--headless --frames 5 --run-mode debug " + DataDir(), environment);
     ASSERT_EQ(debug.exitCode, 0) << debug.output;
     EXPECT_NE(debug.output.find("[info] muster " MUSTER_VERSION_TEXT ": headless"), std::string::npos)
         << debug.output;

@@ -23,15 +23,15 @@ namespace {
 // decides to stay.
 constexpr int kSampleStages = 10;
 
-struct Result {
+struct SimulateResult {
     int exitCode = -1;
     std::string output;
 };
 
-Result RunMuster(const std::string& arguments) {
+SimulateResult RunSimulator(const std::string& arguments) {
     const std::string command =
         "SDL_AUDIODRIVER=dummy '" + std::string(MUSTER_BINARY_PATH) + "' " + arguments + " 2>&1";
-    Result result;
+    SimulateResult result;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return result;
     std::array<char, 4096> buffer{};
@@ -82,9 +82,9 @@ struct Simulate : ::testing::Test {
 
 TEST_F(Simulate, EveryOpeningStageOfBothVariantsIsWonWithinTheBounds) {
     const fs::path csv = folder / "curve.csv";
-    const Result r =
-        RunMuster("simulate --tables 101,103 --profile greedy,ads --stages 1-" +
-                  std::to_string(kSampleStages) + " --jobs 4 --quiet --csv '" + csv.string() + "'");
+    const SimulateResult r =
+        RunSimulator("simulate --tables 101,103 --profile greedy,ads --stages 1-" +
+                     std::to_string(kSampleStages) + " --jobs 4 --quiet --csv '" + csv.string() + "'");
     ASSERT_EQ(r.exitCode, 0) << r.output;
     const std::vector<Row> rows = ReadCsv(csv);
     ASSERT_EQ(rows.size(), 4u * kSampleStages) << r.output;
@@ -117,7 +117,7 @@ TEST_F(Simulate, EveryOpeningStageOfBothVariantsIsWonWithinTheBounds) {
 // record stays on it.
 TEST_F(Simulate, EveryStageOfBothVariantsIsWonByTheGreedyPlayerWithinThreeAttempts) {
     const fs::path csv = folder / "whole.csv";
-    const Result r = RunMuster(
+    const SimulateResult r = RunSimulator(
         "simulate --tables 101,103 --profile greedy --stages 1-100 --jobs 2 --quiet "
         "--max-attempts 4 --csv '" +
         csv.string() + "'");
@@ -136,9 +136,9 @@ TEST_F(Simulate, TheSameSeedGivesTheSameNumbersAndThePlayersDataIsNeverTouched) 
     std::string first;
     for (int i = 0; i < 2; ++i) {
         const fs::path csv = folder / ("run" + std::to_string(i) + ".csv");
-        const Result r =
-            RunMuster("--data-dir '" + data.string() + "' simulate --tables 103 --stages 1-3 --seed 7 " +
-                      "--quiet --csv '" + csv.string() + "'");
+        const SimulateResult r =
+            RunSimulator("--data-dir '" + data.string() + "' simulate --tables 103 --stages 1-3 --seed 7 " +
+                         "--quiet --csv '" + csv.string() + "'");
         ASSERT_EQ(r.exitCode, 0) << r.output;
         std::ifstream in(csv);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -153,8 +153,8 @@ TEST_F(Simulate, TheSameSeedGivesTheSameNumbersAndThePlayersDataIsNeverTouched) 
 
 TEST_F(Simulate, PrintsTheTableTheTotalsAndAProgressBarAndDrawsTheChart) {
     const fs::path png = folder / "curve.png";
-    const Result r =
-        RunMuster("simulate --tables 101,103 --stages 1-2 --jobs 2 --plot '" + png.string() + "'");
+    const SimulateResult r =
+        RunSimulator("simulate --tables 101,103 --stages 1-2 --jobs 2 --plot '" + png.string() + "'");
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_NE(r.output.find("== tables 101, greedy, seed 1 =="), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("== tables 103, greedy, seed 1 =="), std::string::npos) << r.output;
@@ -189,7 +189,7 @@ TEST_F(Simulate, RefusesBadOptionsWithAClearLine) {
         {"simulate --fast", "unknown simulate option '--fast'"},
     };
     for (const auto& c : cases) {
-        const Result r = RunMuster(c.arguments);
+        const SimulateResult r = RunSimulator(c.arguments);
         EXPECT_EQ(r.exitCode, 2) << c.arguments << "\n" << r.output;
         EXPECT_NE(r.output.find(c.says), std::string::npos) << c.arguments << "\n" << r.output;
     }

@@ -1,18 +1,19 @@
 // icongen: draws the fighter portraits Icons/Role<ID>.png (a badge in the level's colour with the
-// figure and its gear) and Icons/Role<ID>_off.png (the same shape as a dark locked silhouette) for the
-// melee line 101-110 and the ranged line 201-210, and the small UI pictures Icons/gold.png,
+// figure and its gear) and Icons/Role<ID>_off.png (the same shape as a dark locked silhouette) for
+// every fighter the fighter tables name, and the small UI pictures Icons/gold.png,
 // Icons/lock.png, Icons/star.png, Icons/star_off.png, into a package folder. Run by the build.
 //
 // The small pictures also go into a second folder, the built-in resources, for the page templates,
 // with the window's icon Icons/AppIcon.png.
 //
-// usage: icongen PACKAGEDIR BUILTINDIR
+// usage: icongen PACKAGEDIR BUILTINDIR FIGHTERTABLE.csv...   (content/tables/RoleData*.csv)
 #include <cmath>
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "common/FighterRoster.h"
 #include "common/LevelLook.h"
 #include "icongen/Canvas.h"
 
@@ -321,9 +322,24 @@ bool Save(const Canvas& canvas, const std::filesystem::path& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "usage: icongen PACKAGEDIR BUILTINDIR\n";
+    if (argc < 4) {
+        std::cerr << "usage: icongen PACKAGEDIR BUILTINDIR FIGHTERTABLE.csv...\n";
         return 2;
+    }
+    std::string rosterError;
+    const auto roster = tools::ReadRosters(std::vector<std::string>(argv + 3, argv + argc), rosterError);
+    if (!roster) {
+        std::cerr << "icongen: " << rosterError << '\n';
+        return 1;
+    }
+    // The window's icon is the top melee fighter's portrait: the melee fighter nothing merges into.
+    int topMelee = 0;
+    for (const tools::RosterFighter& fighter : *roster)
+        if (fighter.type == 1 && fighter.upgradeId == 0) topMelee = fighter.id;
+    if (topMelee == 0) {
+        std::cerr << "icongen: the fighter tables have no top melee fighter (type 1, upgradeId 0) for the "
+                     "window's icon\n";
+        return 1;
     }
     const std::filesystem::path folder = std::filesystem::path(argv[1]) / "Icons";
     const std::filesystem::path builtin = std::filesystem::path(argv[2]) / "Icons";
@@ -336,19 +352,18 @@ int main(int argc, char** argv) {
         }
     }
     bool ok = true;
-    for (int line : {100, 200})
-        for (int level = 1; level <= 10; ++level) {
-            const std::string id = std::to_string(line + level);
-            ok = Save(Portrait(line + level, false), folder / ("Role" + id + ".png")) && ok;
-            ok = Save(Portrait(line + level, true), folder / ("Role" + id + "_off.png")) && ok;
-        }
+    for (const tools::RosterFighter& fighter : *roster) {
+        const std::string id = std::to_string(fighter.id);
+        ok = Save(Portrait(fighter.id, false), folder / ("Role" + id + ".png")) && ok;
+        ok = Save(Portrait(fighter.id, true), folder / ("Role" + id + "_off.png")) && ok;
+    }
     for (const auto& dir : {folder, builtin}) {
         ok = Save(Coin(), dir / "gold.png") && ok;
         ok = Save(LockPicture(), dir / "lock.png") && ok;
         ok = Save(Star(true), dir / "star.png") && ok;
         ok = Save(Star(false), dir / "star_off.png") && ok;
     }
-    // The window's icon: the top melee fighter's portrait, built-in only (the window loads it).
-    ok = Save(Portrait(110, false), builtin / "AppIcon.png") && ok;
+    // The window's icon, built-in only (the window loads it).
+    ok = Save(Portrait(topMelee, false), builtin / "AppIcon.png") && ok;
     return ok ? 0 : 1;
 }

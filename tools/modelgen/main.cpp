@@ -1,4 +1,4 @@
-// modelgen: writes the fighter templates (Models/Role<ID>.json, melee 101-110, ranged 201-210), the
+// modelgen: writes the fighter templates (Models/Role<ID>.json, one for each fighter the tables name), the
 // animation controller they share (Models/Fighter.controller.json) and the stage arenas
 // (Scenes/Scenery1..3.json) into a package folder, built from the engine's primitive shapes.
 // Run by the build; not a general model editor.
@@ -7,16 +7,18 @@
 // the life bar canvas, Fighter), the shared animation controller, "---- scenery ----" (themes, trees,
 // rocks, banners, the fence, Scenery), writing the files and main.
 //
-// usage: modelgen OUTDIR
+// usage: modelgen OUTDIR FIGHTERTABLE.csv...   (the fighter tables, content/tables/RoleData*.csv)
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "common/FighterRoster.h"
 #include "common/LevelLook.h"
 
 namespace {
@@ -599,9 +601,15 @@ bool Write(const std::filesystem::path& file, const json& value) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: modelgen OUTDIR\n";
+    if (argc < 3) {
+        std::cerr << "usage: modelgen OUTDIR FIGHTERTABLE.csv...\n";
         return 2;
+    }
+    std::string rosterError;
+    const auto roster = tools::ReadRosters(std::vector<std::string>(argv + 2, argv + argc), rosterError);
+    if (!roster) {
+        std::cerr << "modelgen: " << rosterError << '\n';
+        return 1;
     }
     const std::filesystem::path folder = std::filesystem::path(argv[1]) / "Models";
     std::error_code error;
@@ -611,11 +619,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     bool ok = Write(folder / "Fighter.controller.json", Controller());
-    for (int line : {100, 200})
-        for (int level = 1; level <= 10; ++level) {
-            const int id = line + level;
-            ok = Write(folder / ("Role" + std::to_string(id) + ".json"), Fighter(id)) && ok;
-        }
+    for (const tools::RosterFighter& fighter : *roster)
+        ok = Write(folder / ("Role" + std::to_string(fighter.id) + ".json"), Fighter(fighter.id)) && ok;
     const std::filesystem::path scenes = std::filesystem::path(argv[1]) / "Scenes";
     std::filesystem::create_directories(scenes, error);
     if (error) {

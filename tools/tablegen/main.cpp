@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "engine/core/Log.h"
-#include "game/data/ExcelManager.h"
 #include "game/data/Language.h"
 #include "game/data/RoleData.h"
 #include "game/data/StageData.h"
+#include "game/data/TableReader.h"
 
 namespace {
 
@@ -56,13 +56,13 @@ void CheckLineEnds(std::string_view text) {
 
 template <TableRow T>
 void CheckShape(std::string_view text) {
-    const auto lines = ExcelManager::SplitCsvLines(text);
+    const auto lines = TableReader::SplitCsvLines(text);
     if (lines.size() < 4) {
         throw InputError{lines.empty() ? 1 : lines.back().number + 1, 1,
                          "no records: expected field names, type names, a description line and records"};
     }
-    const auto names = ExcelManager::ParseLine(lines[0].text).value_or(std::vector<std::string>{});
-    const auto types = ExcelManager::ParseLine(lines[1].text).value_or(std::vector<std::string>{});
+    const auto names = TableReader::ParseLine(lines[0].text).value_or(std::vector<std::string>{});
+    const auto types = TableReader::ParseLine(lines[1].text).value_or(std::vector<std::string>{});
     const int nameLine = lines[0].number;
     const int typeLine = lines[1].number;
     if (types.size() != names.size()) {
@@ -75,7 +75,7 @@ void CheckShape(std::string_view text) {
         const int column = static_cast<int>(k) + 1;
         if (!seen.insert(names[k]).second)
             throw InputError{nameLine, column, "field '" + names[k] + "' named twice"};
-        const auto kind = ExcelManager::KindOfTypeName(types[k]);
+        const auto kind = TableReader::KindOfTypeName(types[k]);
         // The game's reader skips a column of a type it does not know: a slip like "Double" or "long"
         // would silently leave the field at 0 in every record (for ID: every record under key 0).
         if (names[k] == "ID" && kind != FieldKind::Int32)
@@ -101,7 +101,7 @@ void CheckShape(std::string_view text) {
         }
     }
     for (size_t r = 3; r < lines.size(); ++r) {
-        const auto cells = ExcelManager::ParseLine(lines[r].text).value_or(std::vector<std::string>{});
+        const auto cells = TableReader::ParseLine(lines[r].text).value_or(std::vector<std::string>{});
         if (cells.size() < names.size()) {
             throw InputError{lines[r].number, static_cast<int>(cells.size()) + 1,
                              "record has " + std::to_string(cells.size()) + " cells, the header names " +
@@ -115,8 +115,8 @@ std::vector<uint8_t> Convert(std::string_view text, const std::string& input) {
     CheckLineEnds(text);
     CheckShape<T>(text);
     TableMap<T> rows;
-    ExcelManager::ReadDataCsv<T>(text, rows, input);
-    return ExcelManager::WriteDataBin<T>(rows);
+    TableReader::ReadDataCsv<T>(text, rows, input);
+    return TableReader::WriteDataBin<T>(rows);
 }
 
 bool WriteAtomically(const std::filesystem::path& output, const std::vector<uint8_t>& bytes) {

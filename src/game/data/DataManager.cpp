@@ -10,6 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/storage/StoredSettings.h"
 #include "game/battle/Role.h"
+#include "game/data/ExcelManager.h"
 #include "game/data/SettingType.h"
 #include "game/framework/EventManager.h"
 #include "game/framework/UserEventType.h"

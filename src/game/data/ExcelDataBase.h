@@ -1,6 +1,6 @@
 // ExcelDataBase: a table kept as an engine data asset: `items` as the asset
 // loaded them, `itemDic` the same rows by id after Init(). Not for the file
-// tables that ExcelManager reads.
+// tables that TableReader reads.
 #pragma once
 
 #include <concepts>

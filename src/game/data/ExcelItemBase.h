@@ -1,5 +1,5 @@
 // ExcelItemBase: base of the rows of tables kept as engine data assets
-// (ExcelDataBase). Not for the file tables that ExcelManager reads.
+// (ExcelDataBase). Not for the file tables that TableReader reads.
 #pragma once
 
 #include <cstdint>

@@ -22,8 +22,8 @@
 namespace engine {
 namespace {
 
-class Tint : public Component, public IColorTarget {
-    MUSTER_COMPONENT(Tint)
+class ParticleTint : public Component, public IColorTarget {
+    MUSTER_COMPONENT(ParticleTint)
 
   public:
     Vector4 color{1.0f};
@@ -38,7 +38,7 @@ class AnimFixture : public ::testing::Test {
         render::RenderSystem::ResetForTests();
         SceneManager::CreateScene("Main");
         RegisterAnimComponents();
-        ComponentRegistry::Register<Tint>();
+        ComponentRegistry::Register<ParticleTint>();
     }
     void TearDown() override {
         Runtime::ResetForTests();
@@ -52,7 +52,7 @@ class AnimFixture : public ::testing::Test {
 
 // A start banner: a "sword" bone that swings in, and a "flash" slot that fades out and hides.
 const char* kSkeletonTemplate = R"({"name": "startSkeleton", "children": [
-    {"name": "sword", "components": [{"type": "Tint"}]}, {"name": "flash", "components": [{"type": "Tint"}]}],
+    {"name": "sword", "components": [{"type": "ParticleTint"}]}, {"name": "flash", "components": [{"type": "ParticleTint"}]}],
   "components": [{"type": "SkeletonGraphic",
     "bones": [{"path": "sword", "position": [0, -100, 0], "rotation": [0, 0, 30], "scale": [0.5, 0.5, 1]}],
     "slots": [{"path": "flash", "color": [1, 1, 1, 1], "active": true}],
@@ -74,14 +74,14 @@ TEST_F(SkeletonGraphicTest, ResetsToSetupPoseAndPlaysItsAnimationOnce) {
     // Left over from an earlier play.
     sword->transform().SetLocalPosition({5, 5, 5});
     flash->SetActive(false);
-    flash->GetComponent<Tint>()->color.a = 0.0f;
+    flash->GetComponent<ParticleTint>()->color.a = 0.0f;
 
     skeleton->Skeleton().SetToSetupPose();
     EXPECT_EQ(sword->transform().localPosition(), Vector3(0, -100, 0));
     EXPECT_EQ(sword->transform().localEulerAngles(), Vector3(0, 0, 30));
     EXPECT_EQ(sword->transform().localScale(), Vector3(0.5f, 0.5f, 1));
     EXPECT_TRUE(flash->activeSelf());
-    EXPECT_EQ(flash->GetComponent<Tint>()->color.a, 1.0f);
+    EXPECT_EQ(flash->GetComponent<ParticleTint>()->color.a, 1.0f);
 
     int completions = 0;
     skeleton->AnimationState().AddCompleteListener([&](std::string_view name) {
@@ -91,7 +91,7 @@ TEST_F(SkeletonGraphicTest, ResetsToSetupPoseAndPlaysItsAnimationOnce) {
     ASSERT_TRUE(skeleton->AnimationState().SetAnimation(0, "animation", false));
     Runtime::Tick(0.5f);
     EXPECT_NEAR(sword->transform().localPosition().y, -50.0f, 1e-4f);
-    EXPECT_NEAR(flash->GetComponent<Tint>()->color.a, 0.5f, 1e-5f);
+    EXPECT_NEAR(flash->GetComponent<ParticleTint>()->color.a, 0.5f, 1e-5f);
     EXPECT_FALSE(skeleton->AnimationState().IsComplete());
     Frames(3, 0.3f);
     EXPECT_TRUE(skeleton->AnimationState().IsComplete());

@@ -13,12 +13,13 @@
 namespace engine::ui {
 namespace {
 
-struct Canvas {
+struct PixelCanvas {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> rgba;
 
-    Canvas(int w, int h, Color32 background) : width(w), height(h), rgba(static_cast<size_t>(w) * h * 4) {
+    PixelCanvas(int w, int h, Color32 background)
+        : width(w), height(h), rgba(static_cast<size_t>(w) * h * 4) {
         for (size_t i = 0; i < rgba.size(); i += 4) {
             rgba[i] = background.r;
             rgba[i + 1] = background.g;
@@ -52,7 +53,7 @@ struct InkBox {
 };
 
 // Straight-alpha "over" blending of every quad, nearest texel; returns where ink landed.
-InkBox DrawQuads(Canvas& canvas, const GlyphAtlas& atlas, const TextLayoutResult& text, float originX,
+InkBox DrawQuads(PixelCanvas& canvas, const GlyphAtlas& atlas, const TextLayoutResult& text, float originX,
                  float originY) {
     InkBox box;
     for (const TextQuad& quad : text.quads) {
@@ -89,7 +90,7 @@ InkBox DrawQuads(Canvas& canvas, const GlyphAtlas& atlas, const TextLayoutResult
     return box;
 }
 
-int CountPixels(Canvas& canvas, const InkBox& box, bool (*match)(const uint8_t*)) {
+int CountPixels(PixelCanvas& canvas, const InkBox& box, bool (*match)(const uint8_t*)) {
     int count = 0;
     for (int y = box.top; y <= box.bottom; ++y) {
         for (int x = box.left; x <= box.right; ++x) count += match(canvas.At(x, y));
@@ -100,7 +101,7 @@ int CountPixels(Canvas& canvas, const InkBox& box, bool (*match)(const uint8_t*)
 TEST(TextRenderCheck, ParagraphsDrawLegiblyInsideTheirRects) {
     auto family = testing::LoadMainFamily();
     ASSERT_NE(family, nullptr);
-    Canvas canvas(760, 620, {28, 32, 46, 255});
+    PixelCanvas canvas(760, 620, {28, 32, 46, 255});
     TextLayout layout;
     TextLayoutResult text;
     const Color32 frame{90, 96, 120, 255};

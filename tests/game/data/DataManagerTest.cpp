@@ -13,6 +13,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/storage/StoredSettings.h"
 #include "game/battle/Role.h"
+#include "game/data/ExcelManager.h"
 #include "game/data/SettingType.h"
 #include "game/framework/ResourcesManager.h"
 

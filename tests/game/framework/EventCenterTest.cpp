@@ -15,7 +15,7 @@ namespace {
 using engine::LogCapture;
 using engine::LogLevel;
 
-std::vector<std::string>& Journal() {
+std::vector<std::string>& EventCenterJournal() {
     static std::vector<std::string> journal;
     return journal;
 }
@@ -24,12 +24,12 @@ struct Panel {
     std::string name;
     explicit Panel(std::string name) : name(std::move(name)) {}
     void SetSDKState(SDKInitSuccessType type) {
-        Journal().push_back(name + ":" + std::string(EnumMemberName(type)));
+        EventCenterJournal().push_back(name + ":" + std::string(EnumMemberName(type)));
     }
     void OnTwo(SDKInitSuccessType type, int n) {
-        Journal().push_back(name + ":two" + std::string(EnumMemberName(type)) + std::to_string(n));
+        EventCenterJournal().push_back(name + ":two" + std::string(EnumMemberName(type)) + std::to_string(n));
     }
-    void CheckUploadAllAdCount() { Journal().push_back(name + ":count"); }
+    void CheckUploadAllAdCount() { EventCenterJournal().push_back(name + ":count"); }
 };
 
 // A key of another enumeration with the same number as SDKInitType::InitSuccess.
@@ -41,7 +41,7 @@ class EventCenterTest : public ::testing::Test {
     void TearDown() override { Reset(); }
     static void Reset() {
         EventCenter::ResetForTests();
-        Journal().clear();
+        EventCenterJournal().clear();
     }
 };
 
@@ -64,11 +64,11 @@ TEST_F(EventCenterTest, MembersRunInOrderOfAdditionUnderTheirOwnKeyOnly) {
     EventCenter::AddListener(OtherKey::Zero, &a, &Panel::CheckUploadAllAdCount);
 
     EventCenter::Broadcast(SDKInitType::InitSuccess, SDKInitSuccessType::BannerInitSuccess);
-    EXPECT_EQ(Journal(), (Strings{"b:BannerInitSuccess", "a:BannerInitSuccess"}));
+    EXPECT_EQ(EventCenterJournal(), (Strings{"b:BannerInitSuccess", "a:BannerInitSuccess"}));
 
-    Journal().clear();
+    EventCenterJournal().clear();
     EventCenter::Broadcast(OtherKey::Zero);
-    EXPECT_EQ(Journal(), Strings{"a:count"});
+    EXPECT_EQ(EventCenterJournal(), Strings{"a:count"});
 }
 
 TEST_F(EventCenterTest, AddingAnotherParameterListFailsAndLeavesTheTableUnchanged) {
@@ -79,7 +79,7 @@ TEST_F(EventCenterTest, AddingAnotherParameterListFailsAndLeavesTheTableUnchange
               "要添加的委托类型为Action<SDKInitSuccessType>");
     EXPECT_EQ(EventCenter::ListenerCount(SDKInitType::InitSuccess), 1);
     EventCenter::Broadcast(SDKInitType::InitSuccess, SDKInitSuccessType::AfInitSuccess, 2);
-    EXPECT_EQ(Journal(), Strings{"a:twoAfInitSuccess2"});
+    EXPECT_EQ(EventCenterJournal(), Strings{"a:twoAfInitSuccess2"});
 }
 
 TEST_F(EventCenterTest, ABroadcastWithoutAnEntryDoesNothingAndOneOfAnotherListFails) {
@@ -91,7 +91,7 @@ TEST_F(EventCenterTest, ABroadcastWithoutAnEntryDoesNothingAndOneOfAnotherListFa
     const std::string expected = "广播事件错误：事件广告次数变化对应的委托有不同类型";
     EXPECT_EQ(ErrorOf([] { EventCenter::Broadcast(AdsEvent::广告次数变化, 1); }), expected);
     EXPECT_EQ(ErrorOf([] { EventCenter::Broadcast(AdsEvent::广告次数变化, 1.0f, 2, 3, 4, 5); }), expected);
-    EXPECT_TRUE(Journal().empty());
+    EXPECT_TRUE(EventCenterJournal().empty());
 }
 
 TEST_F(EventCenterTest, RemovalTakesTheLastOccurrenceAndTheKeyGoesWithTheLastMember) {
@@ -104,7 +104,7 @@ TEST_F(EventCenterTest, RemovalTakesTheLastOccurrenceAndTheKeyGoesWithTheLastMem
     // A fresh callback bound the same way is the same listener.
     EventCenter::RemoveListener(SDKInitType::InitSuccess, &a, &Panel::SetSDKState);
     EventCenter::Broadcast(SDKInitType::InitSuccess, SDKInitSuccessType::RewardInitSuccess);
-    EXPECT_EQ(Journal(), (Strings{"a:RewardInitSuccess", "b:RewardInitSuccess"}));
+    EXPECT_EQ(EventCenterJournal(), (Strings{"a:RewardInitSuccess", "b:RewardInitSuccess"}));
 
     EventCenter::RemoveListener(SDKInitType::InitSuccess, &a, &Panel::SetSDKState);
     EventCenter::RemoveListener(SDKInitType::InitSuccess, &b, &Panel::SetSDKState);
@@ -130,16 +130,16 @@ TEST_F(EventCenterTest, AMemberAddedDuringABroadcastRunsFromTheNextOne) {
     struct Adder {
         Panel late{"late"};
         void OnEvent() {
-            Journal().push_back("adder");
+            EventCenterJournal().push_back("adder");
             EventCenter::AddListener(AdsEvent::广告次数变化, &late, &Panel::CheckUploadAllAdCount);
         }
     } adder;
     EventCenter::AddListener(AdsEvent::广告次数变化, &adder, &Adder::OnEvent);
     EventCenter::Broadcast(AdsEvent::广告次数变化);
-    EXPECT_EQ(Journal(), Strings{"adder"});
+    EXPECT_EQ(EventCenterJournal(), Strings{"adder"});
     EventCenter::RemoveListener(AdsEvent::广告次数变化, &adder, &Adder::OnEvent);
     EventCenter::Broadcast(AdsEvent::广告次数变化);
-    EXPECT_EQ(Journal(), (Strings{"adder", "late:count"}));
+    EXPECT_EQ(EventCenterJournal(), (Strings{"adder", "late:count"}));
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 namespace {
 
 // Every call lands in one shared journal as "<owner>:<handler>[args]".
-std::vector<std::string>& Journal() {
+std::vector<std::string>& EventManagerJournal() {
     static std::vector<std::string> journal;
     return journal;
 }
@@ -20,21 +20,21 @@ std::vector<std::string>& Journal() {
 struct Listener {
     std::string name;
     explicit Listener(std::string name) : name(std::move(name)) {}
-    void OnNothing() { Journal().push_back(name + ":none"); }
-    void OnInt(int value) { Journal().push_back(name + ":int" + std::to_string(value)); }
+    void OnNothing() { EventManagerJournal().push_back(name + ":none"); }
+    void OnInt(int value) { EventManagerJournal().push_back(name + ":int" + std::to_string(value)); }
     void OnFloat(float value) {
-        Journal().push_back(name + ":float" + std::to_string(static_cast<int>(value)));
+        EventManagerJournal().push_back(name + ":float" + std::to_string(static_cast<int>(value)));
     }
     void OnPair(int value, const std::string& text) {
-        Journal().push_back(name + ":pair" + std::to_string(value) + text);
+        EventManagerJournal().push_back(name + ":pair" + std::to_string(value) + text);
     }
     void OnFour(int a, int b, int c, int d) {
-        Journal().push_back(name + ":four" + std::to_string(a + b + c + d));
+        EventManagerJournal().push_back(name + ":four" + std::to_string(a + b + c + d));
     }
 };
 
 void FreeListener(int value) {
-    Journal().push_back("free:int" + std::to_string(value));
+    EventManagerJournal().push_back("free:int" + std::to_string(value));
 }
 
 class EventManagerTest : public ::testing::Test {
@@ -43,7 +43,7 @@ class EventManagerTest : public ::testing::Test {
     static void Reset() {
         EventManager::ResetForTests();
         engine::Runtime::ResetForTests();
-        Journal().clear();
+        EventManagerJournal().clear();
     }
     // Reset first, so the reference is to the fresh bus.
     EventManager& em = (Reset(), EventManager::GetInstance());
@@ -55,14 +55,14 @@ TEST_F(EventManagerTest, ListenersRunInAscendingPriorityWhateverTheOrderOfRegist
     const std::vector<std::vector<int>> registrationOrders = {{5, -1, 0}, {0, 5, -1}, {-1, 0, 5}, {5, 0, -1}};
     for (const auto& order : registrationOrders) {
         EventManager::ResetForTests();
-        Journal().clear();
+        EventManagerJournal().clear();
         std::vector<std::unique_ptr<Listener>> owners;
         for (int priority : order) {
             owners.push_back(std::make_unique<Listener>(std::to_string(priority)));
             EventManager::GetInstance().AddListener("E", owners.back().get(), &Listener::OnNothing, priority);
         }
         EventManager::GetInstance().TriggerEvent("E");
-        EXPECT_EQ(Journal(), (Strings{"-1:none", "0:none", "5:none"}))
+        EXPECT_EQ(EventManagerJournal(), (Strings{"-1:none", "0:none", "5:none"}))
             << "registered " << order[0] << "," << order[1] << "," << order[2];
     }
 }
@@ -72,20 +72,20 @@ TEST_F(EventManagerTest, ARemovalTakesOneRegistrationAndTheLastTakesTheName) {
     em.AddListener("E", &a, &Listener::OnNothing);
     em.AddListener("E", &a, &Listener::OnNothing);
     em.TriggerEvent("E");
-    EXPECT_EQ(Journal().size(), 2u);
+    EXPECT_EQ(EventManagerJournal().size(), 2u);
 
     em.RemoveListener("E", &a, &Listener::OnNothing);
-    Journal().clear();
+    EventManagerJournal().clear();
     em.TriggerEvent("E");
-    EXPECT_EQ(Journal(), Strings{"a:none"});
+    EXPECT_EQ(EventManagerJournal(), Strings{"a:none"});
     EXPECT_TRUE(em.HasEvent("E"));
 
     em.RemoveListener("E", &a, &Listener::OnNothing);
     EXPECT_FALSE(em.HasEvent("E"));
-    Journal().clear();
+    EventManagerJournal().clear();
     em.TriggerEvent("E");
     em.RemoveListener("E", &a, &Listener::OnNothing);  // nothing left: no effect, no error
-    EXPECT_TRUE(Journal().empty());
+    EXPECT_TRUE(EventManagerJournal().empty());
 }
 
 TEST_F(EventManagerTest, ARaiseReachesOnlyListenersOfExactlyItsArgumentTypes) {
@@ -113,9 +113,9 @@ TEST_F(EventManagerTest, ARaiseReachesOnlyListenersOfExactlyItsArgumentTypes) {
         {"four ints", [&] { em.TriggerEvent(name, 1, 2, 3, 4); }, {"l:four10"}},
     };
     for (const auto& c : cases) {
-        Journal().clear();
+        EventManagerJournal().clear();
         c.raise();
-        EXPECT_EQ(Journal(), c.expected) << c.what;
+        EXPECT_EQ(EventManagerJournal(), c.expected) << c.what;
     }
 }
 
@@ -125,7 +125,8 @@ TEST_F(EventManagerTest, RemovalMatchesOwnerAndHandlerNotTheCallbackObject) {
     em.AddListener("E", Action<int>(&a, &Listener::OnInt));
     em.AddListener("E", &b, &Listener::OnInt);
     em.AddListener("E", &FreeListener);
-    auto closure = Action<int>::Bind(&a, [](int v) { Journal().push_back("closure" + std::to_string(v)); });
+    auto closure =
+        Action<int>::Bind(&a, [](int v) { EventManagerJournal().push_back("closure" + std::to_string(v)); });
     em.AddListener("E", closure);
 
     // Neither the same handler of another owner, nor another handler of the same owner, nor a fresh
@@ -138,7 +139,7 @@ TEST_F(EventManagerTest, RemovalMatchesOwnerAndHandlerNotTheCallbackObject) {
     em.RemoveListener("E", &FreeListener);
     em.RemoveListener("E", closure);
     em.TriggerEvent("E", 3);
-    EXPECT_EQ(Journal(), Strings{"b:int3"});
+    EXPECT_EQ(EventManagerJournal(), Strings{"b:int3"});
 }
 
 TEST_F(EventManagerTest, QueuedRaisesWaitForTheDrainAndRunInQueueOrder) {
@@ -151,27 +152,27 @@ TEST_F(EventManagerTest, QueuedRaisesWaitForTheDrainAndRunInQueueOrder) {
     em.TriggerEventSync("A");
     em.TriggerEventSync("Nobody", 1);
     em.TriggerEventSync("C", 5);
-    EXPECT_TRUE(Journal().empty());
+    EXPECT_TRUE(EventManagerJournal().empty());
 
     em.DrainTriggerList();
-    EXPECT_EQ(Journal(), (Strings{"l:pair2y", "l:none", "l:int5"}));
+    EXPECT_EQ(EventManagerJournal(), (Strings{"l:pair2y", "l:none", "l:int5"}));
     EXPECT_EQ(em.PendingTriggerCount(), 0u);
 }
 
 TEST_F(EventManagerTest, ARecordQueuedDuringTheDrainIsDropped) {
     struct Requeuer {
         void OnEvent() {
-            Journal().push_back("ran");
+            EventManagerJournal().push_back("ran");
             EventManager::GetInstance().TriggerEventSync("E");
         }
     } requeuer;
     em.AddListener("E", &requeuer, &Requeuer::OnEvent);
     em.TriggerEventSync("E");
     em.DrainTriggerList();
-    EXPECT_EQ(Journal(), Strings{"ran"});
+    EXPECT_EQ(EventManagerJournal(), Strings{"ran"});
     EXPECT_EQ(em.PendingTriggerCount(), 0u);
     em.DrainTriggerList();
-    EXPECT_EQ(Journal(), Strings{"ran"});
+    EXPECT_EQ(EventManagerJournal(), Strings{"ran"});
 }
 
 TEST_F(EventManagerTest, TheFrameDrainsTheQueueAfterUpdate) {
@@ -179,9 +180,9 @@ TEST_F(EventManagerTest, TheFrameDrainsTheQueueAfterUpdate) {
     em.AddListener("E", &l, &Listener::OnInt);
     em.TriggerEventSync("E", 9);
     engine::Runtime::Tick(0.1f);
-    EXPECT_EQ(Journal(), Strings{"l:int9"});
+    EXPECT_EQ(EventManagerJournal(), Strings{"l:int9"});
     engine::Runtime::Tick(0.1f);
-    EXPECT_EQ(Journal(), Strings{"l:int9"});
+    EXPECT_EQ(EventManagerJournal(), Strings{"l:int9"});
 }
 
 TEST_F(EventManagerTest, AQueuedRecordThatDoesNotFitAListenerFailsTheDrainAndStaysQueued) {
@@ -190,12 +191,12 @@ TEST_F(EventManagerTest, AQueuedRecordThatDoesNotFitAListenerFailsTheDrainAndSta
     em.AddListener("E", &l, &Listener::OnFloat);  // queued arguments are not filtered by type
     em.TriggerEventSync("E", 4);
     EXPECT_THROW(em.DrainTriggerList(), std::invalid_argument);
-    EXPECT_EQ(Journal(), Strings{"l:int4"});
+    EXPECT_EQ(EventManagerJournal(), Strings{"l:int4"});
     EXPECT_EQ(em.PendingTriggerCount(), 1u);
 
     em.RemoveListener("E", &l, &Listener::OnFloat);
     em.DrainTriggerList();
-    EXPECT_EQ(Journal(), (Strings{"l:int4", "l:int4"}));
+    EXPECT_EQ(EventManagerJournal(), (Strings{"l:int4", "l:int4"}));
     EXPECT_EQ(em.PendingTriggerCount(), 0u);
 }
 
@@ -203,7 +204,7 @@ TEST_F(EventManagerTest, AListenerThatChangesItsOwnEventStopsTheDispatchButKeeps
     struct Changer {
         std::function<void()> change;
         void OnEvent() {
-            Journal().push_back("changer");
+            EventManagerJournal().push_back("changer");
             change();
         }
     };
@@ -231,7 +232,7 @@ TEST_F(EventManagerTest, AListenerThatChangesItsOwnEventStopsTheDispatchButKeeps
     };
     for (const auto& c : cases) {
         EventManager::ResetForTests();
-        Journal().clear();
+        EventManagerJournal().clear();
         Changer changer;
         Listener later("later");
         changer.change = [&] { c.change(changer, later); };
@@ -244,7 +245,7 @@ TEST_F(EventManagerTest, AListenerThatChangesItsOwnEventStopsTheDispatchButKeeps
         } catch (const std::logic_error& e) {
             EXPECT_NE(std::string(e.what()).find("\"E\""), std::string::npos) << e.what();
         }
-        EXPECT_EQ(Journal(), Strings{"changer"}) << c.what;
+        EXPECT_EQ(EventManagerJournal(), Strings{"changer"}) << c.what;
         EXPECT_EQ(bus.ListenerCount("E"), c.listenersAfter) << c.what;
     }
 }
@@ -262,7 +263,7 @@ TEST_F(EventManagerTest, AListenerMayChangeOtherEventsAndRaiseFromInsideADispatc
     em.AddListener("E", &relay, &Relay::OnEvent);
     em.AddListener("E", &after, &Listener::OnNothing, 1);
     em.TriggerEvent("E");
-    EXPECT_EQ(Journal(), (Strings{"other:int1", "after:none"}));
+    EXPECT_EQ(EventManagerJournal(), (Strings{"other:int1", "after:none"}));
 }
 
 TEST_F(EventManagerTest, AListenerErrorReachesTheRaiserAndSkipsTheRest) {
@@ -273,7 +274,7 @@ TEST_F(EventManagerTest, AListenerErrorReachesTheRaiserAndSkipsTheRest) {
     em.AddListener("E", &thrower, &Thrower::OnEvent);
     em.AddListener("E", &after, &Listener::OnNothing, 1);
     EXPECT_THROW(em.TriggerEvent("E"), std::runtime_error);
-    EXPECT_TRUE(Journal().empty());
+    EXPECT_TRUE(EventManagerJournal().empty());
 }
 
 TEST_F(EventManagerTest, ClearForgetsListenersButKeepsTheQueue) {
@@ -289,13 +290,13 @@ TEST_F(EventManagerTest, TheSenderFormsRaiseOnTheBus) {
     Listener l("l");
     em.AddListener("E", &l, &Listener::OnInt);
     EventTriggerExt::TriggerEvent(l, "E", 2);
-    EXPECT_EQ(Journal(), Strings{"l:int2"});
+    EXPECT_EQ(EventManagerJournal(), Strings{"l:int2"});
 }
 
 class Counted : public engine::Component {
     MUSTER_COMPONENT(Counted)
   public:
-    void OnEvent() { Journal().push_back("counted"); }
+    void OnEvent() { EventManagerJournal().push_back("counted"); }
 };
 
 TEST_F(EventManagerTest, AListenerWhoseObjectIsGoneIsNotCalled) {
@@ -305,7 +306,7 @@ TEST_F(EventManagerTest, AListenerWhoseObjectIsGoneIsNotCalled) {
     em.TriggerEvent("E");
     engine::Object::DestroyImmediate(object);
     em.TriggerEvent("E");
-    EXPECT_EQ(Journal(), Strings{"counted"});
+    EXPECT_EQ(EventManagerJournal(), Strings{"counted"});
 }
 
 }  // namespace

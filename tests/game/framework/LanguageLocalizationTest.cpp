@@ -27,7 +27,7 @@ using engine::ui::Text;
 
 namespace {
 
-const std::string kLanguageChanged(EnumMemberName(UserEventType::LanguageChanged));
+const std::string kLanguageChangedEvent(EnumMemberName(UserEventType::LanguageChanged));
 
 class LanguageLocalizationTest : public ::testing::Test {
     game_test::SceneWithoutPlane noPlane;  // first, so it outlives everything the test makes
@@ -94,16 +94,16 @@ TEST_F(LanguageLocalizationTest, ALanguageChangeSetsTheHubFirstThenRefreshesLive
     LanguageLocalization* kept = Label(5);
     LanguageLocalization* dropped = Label(5);
     game.Frames(1);  // Start: the labels listen from here on
-    EXPECT_EQ(EventManager::GetInstance().ListenerCount(kLanguageChanged), 3);  // the hub and two labels
+    EXPECT_EQ(EventManager::GetInstance().ListenerCount(kLanguageChangedEvent), 3);  // the hub and two labels
 
     engine::Object::Destroy(dropped->gameObject());
     game.Frames(1);
-    EXPECT_EQ(EventManager::GetInstance().ListenerCount(kLanguageChanged), 2);
+    EXPECT_EQ(EventManager::GetInstance().ListenerCount(kLanguageChangedEvent), 2);
 
     // Off English and a stale text: the raise must bring both back, the hub before the label.
     DataManager::GetInstance().SetNowLanguageForTests(SystemLanguage::French);
     kept->gameObject()->GetComponent<Text>()->SetText("stale");
-    EventManager::GetInstance().TriggerEvent(kLanguageChanged);
+    EventManager::GetInstance().TriggerEvent(kLanguageChangedEvent);
     EXPECT_EQ(DataManager::GetInstance().GetNowLanguage(), SystemLanguage::English);
     EXPECT_EQ(Shown(kept), "Five");
 }

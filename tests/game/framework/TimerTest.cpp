@@ -21,7 +21,7 @@ struct TimerTestOuter {
 
 namespace {
 
-std::vector<std::string>& Journal() {
+std::vector<std::string>& TimerJournal() {
     static std::vector<std::string> journal;
     return journal;
 }
@@ -39,7 +39,7 @@ class TimerTest : public ::testing::Test {
     static void Reset() {
         Timer::ResetForTests();
         engine::Runtime::ResetForTests();
-        Journal().clear();
+        TimerJournal().clear();
     }
     // Steps of 0.25 s add up exactly in a float clock.
     static void Frames(int count, float step = 0.25f) {
@@ -178,15 +178,15 @@ TEST_F(TimerTest, ClearingByTagOrCallbackCancelsWhatItNames) {
 class ShopPage : public engine::Component {
     MUSTER_COMPONENT(ShopPage)
   public:
-    void Fire() { Journal().push_back("shop"); }
+    void Fire() { TimerJournal().push_back("shop"); }
 };
 class TipsPage : public engine::Component {
     MUSTER_COMPONENT(TipsPage)
   public:
-    void Fire() { Journal().push_back("tips"); }
+    void Fire() { TimerJournal().push_back("tips"); }
 };
 void FreeFire() {
-    Journal().push_back("free");
+    TimerJournal().push_back("free");
 }
 
 TEST_F(TimerTest, ClearingByClassCancelsEveryOwnerOfThatClass) {
@@ -199,30 +199,30 @@ TEST_F(TimerTest, ClearingByClassCancelsEveryOwnerOfThatClass) {
 
     Timer::SetTimeout(0.25f, Action<>(shop1, &ShopPage::Fire));
     Timer::SetTimeout(0.25f, Action<>(shop2, &ShopPage::Fire));
-    Timer::SetTimeout(0.25f, Action<>::Bind(shop2, [] { Journal().push_back("shop closure"); }));
+    Timer::SetTimeout(0.25f, Action<>::Bind(shop2, [] { TimerJournal().push_back("shop closure"); }));
     Timer::SetTimeout(0.25f, Action<>(tips, &TipsPage::Fire));
     Timer::SetTimeout(0.25f, Action<>(&outer, &TimerTestOuter::Fire));
     Timer::SetTimeout(0.25f, Action<>(&helper, &TimerTestOuter::Helper::Fire));
     Timer::SetTimeout(0.25f, Action<>(&FreeFire));
-    Timer::SetTimeout(0.25f, Action<>::Bind(nullptr, [] { Journal().push_back("ownerless"); }));
+    Timer::SetTimeout(0.25f, Action<>::Bind(nullptr, [] { TimerJournal().push_back("ownerless"); }));
 
     Timer::ClearTimer(shop1);   // the other shop page and its closure too
     Timer::ClearTimer(&outer);  // a class declared inside it counts as the outer class
     Frames(1);
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"tips", "free", "ownerless"}));
+    EXPECT_EQ(TimerJournal(), (std::vector<std::string>{"tips", "free", "ownerless"}));
 }
 
 TEST_F(TimerTest, ATimerAddedByACallbackIsVisitedInTheSamePass) {
     struct Chain {
         int links = 0;
         void Fire() {
-            Journal().push_back("link" + std::to_string(links));
+            TimerJournal().push_back("link" + std::to_string(links));
             if (++links < 3) Timer::SetTimeout(0.0f, Action<>(this, &Chain::Fire));
         }
     } chain;
     Timer::SetTimeout(0.25f, Action<>(&chain, &Chain::Fire));
     Frames(1);
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"link0", "link1", "link2"}));
+    EXPECT_EQ(TimerJournal(), (std::vector<std::string>{"link0", "link1", "link2"}));
     // The one-shot's record was back in the pool before its callback ran, so one record served all.
     EXPECT_EQ(Timer::FreeRecordCount(), 1);
 }
@@ -231,7 +231,7 @@ TEST_F(TimerTest, ATimerThatCancelsItselfMakesThePassSkipTheNextOne) {
     struct Self {
         int32_t tag = 0;
         void Fire() {
-            Journal().push_back("self");
+            TimerJournal().push_back("self");
             Timer::ClearTimer(tag);
         }
     } self;
@@ -277,8 +277,8 @@ TEST_F(TimerTest, TheUtcTextIsShiftedByEightHoursAndRounded) {
 }  // namespace
 
 void TimerTestOuter::Fire() {
-    Journal().push_back("outer");
+    TimerJournal().push_back("outer");
 }
 void TimerTestOuter::Helper::Fire() {
-    Journal().push_back("helper");
+    TimerJournal().push_back("helper");
 }

@@ -20,7 +20,7 @@ using engine::LogLevel;
 namespace {
 
 // What the test pages saw, in order.
-std::vector<std::string>& Journal() {
+std::vector<std::string>& UIManagerJournal() {
     static std::vector<std::string> journal;
     return journal;
 }
@@ -69,8 +69,8 @@ class ListenerPage : public UIPage {
     std::string GetPageName() const override { return "ListenerPage"; }
     void OnUIMessage(UIMessageType type, const std::string& name) override {
         const bool stillTracked = UIManager::GetInstance().GetActiveUIPageByName(name) != nullptr;
-        Journal().push_back(tag + std::string(EnumMemberName(type)) + " " + name +
-                            (stillTracked ? " tracked" : " gone"));
+        UIManagerJournal().push_back(tag + std::string(EnumMemberName(type)) + " " + name +
+                                     (stillTracked ? " tracked" : " gone"));
     }
     std::string tag;
 };
@@ -123,7 +123,7 @@ class UIManagerTest : public UIManagerFixture {
   protected:
     void SetUp() override {
         UIManagerFixture::SetUp();
-        Journal().clear();
+        UIManagerJournal().clear();
         for (const char* path : {"Prefab/SettingPage", "Prefab/PageA", "Prefab/PageB", "Prefab/GameOverPage",
                                  "Prefab/ListenerPage"})
             Template(path, kTwoChildPage);
@@ -191,7 +191,7 @@ TEST_F(UIManagerTest, APushHandsTheDataOverBeforeRenamingAndTellsThePushListener
     EXPECT_EQ(page->gameObject()->parent(), canvas);
     EXPECT_EQ(page->gameObject()->SiblingIndex(), canvas->childCount() - 1);
     // The page is on the stack by the time its push is announced.
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"PushPage PageA tracked"}));
+    EXPECT_EQ(UIManagerJournal(), (std::vector<std::string>{"PushPage PageA tracked"}));
 }
 
 TEST_F(UIManagerTest, ThePopPageMessageArrivesAfterThePageLeftTheStack) {
@@ -202,8 +202,8 @@ TEST_F(UIManagerTest, ThePopPageMessageArrivesAfterThePageLeftTheStack) {
     ui().RegisterUIMessage("GameOverPage", UIMessageType::PopPage, second);
     ui().PushPage<GameOverPage>();
     ui().PopPage("GameOverPage");
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"main PopPage GameOverPage gone",
-                                                   "second PopPage GameOverPage gone"}));
+    EXPECT_EQ(UIManagerJournal(), (std::vector<std::string>{"main PopPage GameOverPage gone",
+                                                            "second PopPage GameOverPage gone"}));
 }
 
 TEST_F(UIManagerTest, DuringAScaleOutThePageIsStillFoundAndLeavesWhenTheAnimationEnds) {
@@ -220,11 +220,11 @@ TEST_F(UIManagerTest, DuringAScaleOutThePageIsStillFoundAndLeavesWhenTheAnimatio
     EXPECT_EQ(ui().GetPageByNameOrTop(), page);
     EXPECT_GT(object->transform().localScale().x, 0.0f);
     EXPECT_LT(object->transform().localScale().x, 1.0f);
-    EXPECT_TRUE(Journal().empty());
+    EXPECT_TRUE(UIManagerJournal().empty());
 
     game.Seconds(0.2);
     EXPECT_EQ(ui().GetActiveUIPageByName("GameOverPage"), nullptr);
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"PopPage GameOverPage gone"}));
+    EXPECT_EQ(UIManagerJournal(), (std::vector<std::string>{"PopPage GameOverPage gone"}));
     EXPECT_EQ(CanvasChildren(), (std::vector<std::string>{"ListenerPage"}));
 }
 
@@ -316,11 +316,11 @@ TEST_F(UIManagerTest, AScaleOutWhoseSceneListWentMeanwhileLogsAndTellsNobody) {
     ui().PopPage("PageA", AnimationType::Scale);
     // Closing the scene announces its pages (PageA is still on the stack) and forgets its list.
     ui().PopScene();
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"PopPage PageA tracked"}));
+    EXPECT_EQ(UIManagerJournal(), (std::vector<std::string>{"PopPage PageA tracked"}));
     LogCapture log;
     game.Frames(1);
     EXPECT_TRUE(log.Contains(LogLevel::Error, "current scene do not contain the scene: StartScene"));
-    EXPECT_EQ(Journal().size(), 1u);
+    EXPECT_EQ(UIManagerJournal().size(), 1u);
 }
 
 TEST_F(UIManagerTest, HideAndShowToggleThePageObjectAndKeepItOnTheStack) {
@@ -403,7 +403,7 @@ TEST_F(UIManagerTest, AnUnregisteredPageHearsNothingAndItsNameStaysKnown) {
     ui().UnRegisterUIMessage("PageA", UIMessageType::PopPage, main);
     ui().PushPage<PageA>();
     ui().PopPage("PageA");
-    EXPECT_TRUE(Journal().empty());
+    EXPECT_TRUE(UIManagerJournal().empty());
     const UIManager::PageList* listeners = ui().GetUIMessageListeners("PageA", UIMessageType::PopPage);
     ASSERT_NE(listeners, nullptr);
     EXPECT_TRUE(listeners->empty());
@@ -521,8 +521,9 @@ TEST_F(UIManagerSceneTest, PushSceneLoadsBesideTheOthersAndPopSceneReturnsToTheP
     EXPECT_EQ(ui().GetScenePageInfo("Second")->size(), 2u);
 
     ui().PopScene();
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"PushScene Second gone", "PopPage PageA tracked",
-                                                   "PopPage PageB tracked", "PopScene Second gone"}));
+    EXPECT_EQ(UIManagerJournal(),
+              (std::vector<std::string>{"PushScene Second gone", "PopPage PageA tracked",
+                                        "PopPage PageB tracked", "PopScene Second gone"}));
     EXPECT_EQ(ui().GetScenePageInfo("Second"), nullptr);
     EXPECT_EQ(engine::SceneManager::GetActiveScene()->name(), "StartScene");
     EXPECT_TRUE(log.Contains(LogLevel::Info, "Scenes: Second, StartScene"));
@@ -541,7 +542,7 @@ TEST_F(UIManagerSceneTest, ReplaceSceneClosesEveryTrackedSceneAndLoadsTheNewOneA
     LogCapture log;
     ui().ReplaceScene("Third");
     // Pages are announced while their scene's list still holds them; the scene goes after.
-    EXPECT_EQ(Journal(),
+    EXPECT_EQ(UIManagerJournal(),
               (std::vector<std::string>{"PopPage ListenerPage tracked", "PopScene StartScene gone"}));
     EXPECT_EQ(ui().GetScenePageInfo("StartScene"), nullptr);
     ASSERT_NE(ui().GetScenePageInfo("Third"), nullptr);

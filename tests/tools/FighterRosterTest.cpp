@@ -25,9 +25,9 @@ struct GeneratorRun {
 class FighterRoster : public ::testing::Test {
   protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("muster-roster-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder =
+            fs::temp_directory_path() / ("muster-roster-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder / "package");
         fs::create_directories(folder / "builtin");
@@ -42,7 +42,8 @@ class FighterRoster : public ::testing::Test {
 
     // Runs modelgen (OUTDIR TABLES) or icongen (PACKAGEDIR BUILTINDIR TABLES) on the scratch folder.
     GeneratorRun Run(const std::string& tool, const std::vector<fs::path>& tables) {
-        std::string command = "\"" + std::string(tool == "modelgen" ? MUSTER_MODELGEN_PATH : MUSTER_ICONGEN_PATH) +
+        std::string command = "\"" +
+                              std::string(tool == "modelgen" ? MUSTER_MODELGEN_PATH : MUSTER_ICONGEN_PATH) +
                               "\" \"" + (folder / "package").string() + "\"";
         if (tool == "icongen") command += " \"" + (folder / "builtin").string() + "\"";
         for (const fs::path& table : tables) command += " \"" + table.string() + "\"";
@@ -77,12 +78,13 @@ const std::string kHeader =
 TEST_F(FighterRoster, EachGeneratorDrawsTheFightersOfAllItsTablesOnce) {
     // Two tables sharing fighter 101; 103 is the top of the melee line (upgradeId 0).
     const fs::path a = WriteTable("RoleDataA.csv", kHeader + "101,1,1,102,0,m,\r\n102,2,1,103,101,m,\r\n");
-    const fs::path b = WriteTable("RoleDataB.csv", kHeader + "101,1,1,102,0,m,\r\n103,3,1,0,102,m,\r\n"
-                                                             "201,1,2,0,0,m,\r\n");
+    const fs::path b = WriteTable("RoleDataB.csv", kHeader +
+                                                       "101,1,1,102,0,m,\r\n103,3,1,0,102,m,\r\n"
+                                                       "201,1,2,0,0,m,\r\n");
     const GeneratorRun models = Run("modelgen", {a, b});
     ASSERT_EQ(models.exitCode, 0) << models.errors;
-    EXPECT_EQ(FighterFiles(), (std::set<std::string>{"Role101.json", "Role102.json", "Role103.json",
-                                                     "Role201.json"}));
+    EXPECT_EQ(FighterFiles(),
+              (std::set<std::string>{"Role101.json", "Role102.json", "Role103.json", "Role201.json"}));
 
     fs::remove_all(folder / "package");
     const GeneratorRun icons = Run("icongen", {a, b});
@@ -102,7 +104,8 @@ TEST_F(FighterRoster, ATableTheGeneratorsCannotReadIsRefusedWithItsPlaceAndNoFig
     const std::vector<Case> cases = {
         {"no such file", "", "cannot open the fighter table"},
         {"header only", kHeader.substr(0, kHeader.find("\r\n")), "no header"},
-        {"no ID column", "level,type,upgradeId,\r\nint,int,int,\r\nx,x,x,\r\n1,1,0,\r\n", ":1: no column \"ID\""},
+        {"no ID column", "level,type,upgradeId,\r\nint,int,int,\r\nx,x,x,\r\n1,1,0,\r\n",
+         ":1: no column \"ID\""},
         {"bad id", kHeader + "101,1,1,0,0,m,\r\nten,2,1,0,0,m,\r\n", ":5: bad or missing ID"},
         {"short record", kHeader + "101,1,\r\n", ":4: bad or missing type"},
         {"no records", kHeader, "no fighters"},

@@ -150,7 +150,7 @@ TEST_F(MusterBinary, TheLogFileGetsEveryLineAndAReleaseConsoleOnlyWarningsAndErr
 TEST_F(MusterBinary, TheSeedRepeatsTheDrawsOfARunAndABadSeedIsRefused) {
     auto groupWith = [&](const std::string& seed, const std::string& name) {
         const std::string dataDir = "--data-dir '" + (folder / name).string() + "'";
-        Result game = RunMuster("--headless --frames 30 --seed " + seed + " " + dataDir);
+        BinaryResult game = RunMuster("--headless --frames 30 --seed " + seed + " " + dataDir);
         EXPECT_EQ(game.exitCode, 0) << game.output;
         EXPECT_NE(game.output.find("[info] random seed " + seed + "\n"), std::string::npos) << game.output;
         return RunMuster(dataDir + " settings get ABVERSION_NEW1").output;
@@ -160,7 +160,7 @@ TEST_F(MusterBinary, TheSeedRepeatsTheDrawsOfARunAndABadSeedIsRefused) {
     EXPECT_EQ(groupWith("1", "again"), first);
     EXPECT_NE(groupWith("2", "other"), first);
 
-    Result bad = RunMuster("--headless --seed 1e3 " + DataDir());
+    BinaryResult bad = RunMuster("--headless --seed 1e3 " + DataDir());
     EXPECT_EQ(bad.exitCode, 2);
     EXPECT_NE(bad.output.find("--seed takes a whole number from 0 to 18446744073709551615, got '1e3'"),
               std::string::npos)

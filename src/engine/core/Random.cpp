@@ -14,7 +14,7 @@ struct SeedState {
     std::uint64_t generation = 1;
 };
 
-SeedState& State() {
+SeedState& Seeds() {
     static SeedState state;
     return state;
 }
@@ -40,13 +40,13 @@ std::uint64_t NameHash(std::string_view name) {
 }  // namespace
 
 void Random::SetSeed(std::uint64_t seed) {
-    std::lock_guard lock(State().mutex);
-    State().seed = seed;
-    ++State().generation;
+    std::lock_guard lock(Seeds().mutex);
+    Seeds().seed = seed;
+    ++Seeds().generation;
 }
 
 std::uint64_t Random::Seed() {
-    SeedState& s = State();
+    SeedState& s = Seeds();
     std::lock_guard lock(s.mutex);
     if (!s.seed) {
         const auto now = std::chrono::high_resolution_clock::now().time_since_epoch().count();
@@ -56,8 +56,8 @@ std::uint64_t Random::Seed() {
 }
 
 bool Random::SeedWasSet() {
-    std::lock_guard lock(State().mutex);
-    return State().seed.has_value();
+    std::lock_guard lock(Seeds().mutex);
+    return Seeds().seed.has_value();
 }
 
 std::uint64_t Random::StreamSeed(std::string_view name) {
@@ -72,14 +72,14 @@ std::optional<std::uint64_t> Random::ParseSeed(std::string_view text) {
 }
 
 void Random::ResetForTests() {
-    std::lock_guard lock(State().mutex);
-    State().seed.reset();
-    ++State().generation;
+    std::lock_guard lock(Seeds().mutex);
+    Seeds().seed.reset();
+    ++Seeds().generation;
 }
 
 std::uint64_t Random::Generation() {
-    std::lock_guard lock(State().mutex);
-    return State().generation;
+    std::lock_guard lock(Seeds().mutex);
+    return Seeds().generation;
 }
 
 RandomStream::result_type RandomStream::operator()() {

@@ -19,7 +19,7 @@ struct RegistryState {
 };
 
 // Built on first use: singletons register from static initialisers of other files too.
-RegistryState& State() {
+RegistryState& Registry() {
     static RegistryState state;
     return state;
 }
@@ -32,7 +32,7 @@ bool Known(const std::vector<Entry>& entries, const char* name) {
 }  // namespace
 
 bool ResetRegistry::Register(const char* name, ResetPhase phase, ResetFn reset) {
-    RegistryState& s = State();
+    RegistryState& s = Registry();
     std::lock_guard lock(s.mutex);
     if (!Known(s.entries, name)) s.entries.push_back({name, phase, reset});
     return true;
@@ -41,7 +41,7 @@ bool ResetRegistry::Register(const char* name, ResetPhase phase, ResetFn reset) 
 void ResetRegistry::RunAll() {
     std::vector<Entry> order;
     {
-        RegistryState& s = State();
+        RegistryState& s = Registry();
         std::lock_guard lock(s.mutex);
         order = s.entries;
     }
@@ -54,13 +54,13 @@ void ResetRegistry::RunAll() {
 }
 
 bool ResetRegistry::IsRegistered(const char* name) {
-    RegistryState& s = State();
+    RegistryState& s = Registry();
     std::lock_guard lock(s.mutex);
     return Known(s.entries, name);
 }
 
 std::vector<std::string> ResetRegistry::Names() {
-    RegistryState& s = State();
+    RegistryState& s = Registry();
     std::lock_guard lock(s.mutex);
     std::vector<std::string> names;
     for (const Entry& e : s.entries) names.emplace_back(e.name);

@@ -33,6 +33,9 @@ class ResetRegistry {
 
 // One line in a singleton's creating function (GetInstance, State, ...): registers its reset the
 // first time the function runs, costs one check after that.
-#define MUSTER_REGISTER_RESET(name, phase, fn)                  \
-    [[maybe_unused]] static const bool musterResetRegistered_ = \
+// The flag's name is unique per use, so files compiled together in one batch do not clash.
+#define MUSTER_REGISTER_RESET(name, phase, fn)                                                       \
+    [[maybe_unused]] static const bool MUSTER_RESET_FLAG_NAME(musterResetRegistered_, __COUNTER__) = \
         ::engine::ResetRegistry::Register(name, ::engine::ResetPhase::phase, fn)
+#define MUSTER_RESET_FLAG_NAME(prefix, counter) MUSTER_RESET_FLAG_JOIN(prefix, counter)
+#define MUSTER_RESET_FLAG_JOIN(prefix, counter) prefix##counter

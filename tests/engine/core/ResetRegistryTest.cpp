@@ -9,7 +9,7 @@
 
 namespace {
 
-std::vector<std::string>& Journal() {
+std::vector<std::string>& ResetJournal() {
     static std::vector<std::string> lines;
     return lines;
 }
@@ -18,7 +18,7 @@ std::vector<std::string>& Journal() {
 // a process.
 std::vector<std::string> JournalOf(const std::vector<std::string>& names) {
     std::vector<std::string> kept;
-    for (const std::string& line : Journal())
+    for (const std::string& line : ResetJournal())
         if (std::find(names.begin(), names.end(), line) != names.end()) kept.push_back(line);
     return kept;
 }
@@ -29,7 +29,7 @@ struct Probe {
     static Probe& Get() {
         MUSTER_REGISTER_RESET("test.Probe", Game, [] {
             Get().value = 0;
-            Journal().push_back("Probe");
+            ResetJournal().push_back("Probe");
         });
         static Probe probe;
         return probe;
@@ -42,7 +42,7 @@ struct LateProbe {
     static LateProbe& Get() {
         MUSTER_REGISTER_RESET("test.LateProbe", Game, [] {
             Get().value = 0;
-            Journal().push_back("LateProbe");
+            ResetJournal().push_back("LateProbe");
         });
         static LateProbe probe;
         return probe;
@@ -52,7 +52,7 @@ struct LateProbe {
 }  // namespace
 
 TEST(ResetRegistry, ASingletonIsResetOnceItWasCreatedAndNeverBefore) {
-    Journal().clear();
+    ResetJournal().clear();
     EXPECT_FALSE(engine::ResetRegistry::IsRegistered("test.Probe"))
         << "nothing registers before its first use";
     Probe::Get().value = 5;
@@ -63,32 +63,34 @@ TEST(ResetRegistry, ASingletonIsResetOnceItWasCreatedAndNeverBefore) {
 }
 
 TEST(ResetRegistry, PhasesRunInOrderAndTheLatestCreatedIsResetFirstWithinAPhase) {
-    Journal().clear();
+    ResetJournal().clear();
     using engine::ResetPhase;
     using engine::ResetRegistry;
-    ResetRegistry::Register("test.assets", ResetPhase::Assets, [] { Journal().push_back("assets"); });
-    ResetRegistry::Register("test.gameEarly", ResetPhase::Game, [] { Journal().push_back("gameEarly"); });
-    ResetRegistry::Register("test.engine", ResetPhase::Engine, [] { Journal().push_back("engine"); });
-    ResetRegistry::Register("test.gameLate", ResetPhase::Game, [] { Journal().push_back("gameLate"); });
-    ResetRegistry::Register("test.stop", ResetPhase::StopWork, [] { Journal().push_back("stop"); });
-    ResetRegistry::Register("test.gameEarly", ResetPhase::StopWork, [] { Journal().push_back("again"); });
+    ResetRegistry::Register("test.assets", ResetPhase::Assets, [] { ResetJournal().push_back("assets"); });
+    ResetRegistry::Register("test.gameEarly", ResetPhase::Game,
+                            [] { ResetJournal().push_back("gameEarly"); });
+    ResetRegistry::Register("test.engine", ResetPhase::Engine, [] { ResetJournal().push_back("engine"); });
+    ResetRegistry::Register("test.gameLate", ResetPhase::Game, [] { ResetJournal().push_back("gameLate"); });
+    ResetRegistry::Register("test.stop", ResetPhase::StopWork, [] { ResetJournal().push_back("stop"); });
+    ResetRegistry::Register("test.gameEarly", ResetPhase::StopWork,
+                            [] { ResetJournal().push_back("again"); });
     ResetRegistry::RunAll();
     const std::vector<std::string> expected{"stop", "gameLate", "gameEarly", "engine", "assets"};
     EXPECT_EQ(JournalOf(expected), expected);
-    EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "again"), 0)
+    EXPECT_EQ(std::count(ResetJournal().begin(), ResetJournal().end(), "again"), 0)
         << "a known name is registered once";
 }
 
 TEST(ResetRegistry, AResetThatCreatesAnotherSingletonNeitherDeadlocksNorResetsItTwice) {
-    Journal().clear();
+    ResetJournal().clear();
     engine::ResetRegistry::Register("test.creator", engine::ResetPhase::Game, [] {
-        Journal().push_back("creator");
+        ResetJournal().push_back("creator");
         LateProbe::Get().value = 9;  // first built here, during the run
     });
     engine::ResetRegistry::RunAll();
     EXPECT_EQ(JournalOf({"creator", "LateProbe"}), std::vector<std::string>{"creator"});
     EXPECT_TRUE(engine::ResetRegistry::IsRegistered("test.LateProbe"));
-    Journal().clear();
+    ResetJournal().clear();
     engine::ResetRegistry::RunAll();
     EXPECT_EQ(LateProbe::Get().value, 9) << "the creator sets it again after the probe's own reset";
     EXPECT_EQ(JournalOf({"creator", "LateProbe"}), (std::vector<std::string>{"LateProbe", "creator"}));

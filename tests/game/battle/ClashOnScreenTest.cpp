@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
+constexpr float kClashFrame = 1.0f / 60.0f;
 // The ring's outline, in the unit cylinder's space (radius 0.5).
 constexpr int kRimPoints = 32;
 // Antialiasing and a frame's worth of spacing push: more than this is two bodies drawn into each other.
@@ -129,7 +129,7 @@ TEST_F(ClashOnScreenTest, NoTwoFootprintsCoverEachOtherThroughoutACrowdedBattle)
     float worst = 0.0f;
     std::string worstWhere;
     std::map<std::string, int> offenders;  // "friends"/"foes" -> pairs over the margin, every moment
-    for (int frame = 0; frame < static_cast<int>(30.0f / kFrame) && dm.gameStart; ++frame) {
+    for (int frame = 0; frame < static_cast<int>(30.0f / kClashFrame) && dm.gameStart; ++frame) {
         harness->Frames(1);
         if (frame % 15 != 0) continue;
         ++moments;
@@ -147,7 +147,7 @@ TEST_F(ClashOnScreenTest, NoTwoFootprintsCoverEachOtherThroughoutACrowdedBattle)
                 if (overlap > worst) {
                     worst = overlap;
                     std::ostringstream where;
-                    where << Name(a) << " and " << Name(b) << " at " << 1.0f + frame * kFrame << " s";
+                    where << Name(a) << " and " << Name(b) << " at " << 1.0f + frame * kClashFrame << " s";
                     worstWhere = where.str();
                 }
             }
@@ -179,7 +179,7 @@ TEST_F(ClashOnScreenTest, EveryFaceShowsAboveTheFightersInFrontOfIt) {
     int moments = 0;
     int hidden = 0;
     std::string first;
-    for (int frame = 0; frame < static_cast<int>(30.0f / kFrame) && dm.gameStart; ++frame) {
+    for (int frame = 0; frame < static_cast<int>(30.0f / kClashFrame) && dm.gameStart; ++frame) {
         harness->Frames(1);
         if (frame % 15 != 0) continue;
         ++moments;
@@ -215,7 +215,7 @@ TEST_F(ClashOnScreenTest, EveryFaceShowsAboveTheFightersInFrontOfIt) {
                 if (first.empty()) {
                     std::ostringstream where;
                     where << Name(*back.role) << " behind " << Name(*front.role) << " at "
-                          << 1.0f + frame * kFrame << " s (" << front.top - back.face.y
+                          << 1.0f + frame * kClashFrame << " s (" << front.top - back.face.y
                           << " px under the top)";
                     first = where.str();
                 }

@@ -1,7 +1,8 @@
 // A crowded clash as the player sees it: fifteen of ours against fifteen enemies of both kinds and every
 // level, the real models and tables, watched through the battle camera at 540x960. Every fighter's
 // footprint (the outer ring under its feet, the disc the figure stands in) is projected to the screen;
-// no two of them, friends or foes, may cover each other by more than a few pixels at any moment.
+// no two of them, friends or foes, may cover each other by more than a few pixels at any moment, and no
+// two of the floating gold labels either.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +14,10 @@
 
 #include "../support/RealGameFixture.h"
 #include "engine/core/GameObject.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/render/components/Camera.h"
+#include "engine/ui/Text.h"
+#include "game/battle/GoldLabelLayout.h"
 #include "game/battle/Role.h"
 #include "game/board/ShowInfoPage.h"
 #include "game/data/DataManager.h"
@@ -224,4 +228,63 @@ TEST_F(ClashOnScreenTest, EveryFaceShowsAboveTheFightersInFrontOfIt) {
     }
     EXPECT_GE(moments, 8);
     EXPECT_EQ(hidden, 0) << first;
+}
+
+// Through the same battle, sampled every few frames: every gold label big enough to read stays clear of
+// every other one (the coin and the digits, as the camera draws them) and inside the screen.
+TEST_F(ClashOnScreenTest, EveryGoldLabelStaysClearOfTheOthersThroughoutACrowdedBattle) {
+    ASSERT_NO_FATAL_FAILURE(PlayFifteenAgainstFifteen());
+    DataManager& dm = DataManager::GetInstance();
+    harness->Seconds(1.0);
+    const engine::Camera* camera = engine::Camera::main();
+    ASSERT_NE(camera, nullptr);
+    const engine::Vector2 screen = engine::Vector2(engine::render::RenderSystem::ScreenSize());
+    struct Seen {
+        std::string who;
+        GoldLabelLayout::ScreenRect rect;
+    };
+    int crowded = 0;  // moments with more than one label up
+    int overlapping = 0;
+    int outside = 0;
+    float worst = 0.0f;
+    std::string worstWhere;
+    for (int frame = 0; frame < static_cast<int>(30.0f / kFrame) && dm.gameStart; ++frame) {
+        harness->Frames(1);
+        if (frame % 3 != 0) continue;
+        std::vector<Seen> seen;
+        for (const auto* side : {&dm.mySelfActors, &dm.enemyActors}) {
+            for (const auto& ref : *side) {
+                const Role* role = ref.Get();
+                if (role == nullptr) continue;
+                const engine::GameObject* canvas = role->gameObject()->FindByPath(Role::kCanvasPath);
+                if (canvas == nullptr) continue;
+                for (int i = 0; i < canvas->childCount(); ++i) {
+                    const engine::GameObject* label = canvas->GetChild(i);
+                    if (label->name() == "life" || label->IsDestroyPending()) continue;
+                    const auto* text = label->GetComponentInChildren<engine::ui::Text>();
+                    if (auto rect = GoldLabelLayout::OnScreen(*label, *camera))
+                        seen.push_back({Name(*role) + " " + (text ? text->text() : ""), *rect});
+                }
+            }
+        }
+        crowded += seen.size() >= 2 ? 1 : 0;
+        for (const Seen& s : seen)
+            if (s.rect.left < -kMarginPixels || s.rect.right > screen.x + kMarginPixels) ++outside;
+        for (size_t i = 0; i < seen.size(); ++i) {
+            for (size_t j = i + 1; j < seen.size(); ++j) {
+                const float overlap = seen[i].rect.Overlap(seen[j].rect);
+                if (overlap > kMarginPixels) ++overlapping;
+                if (overlap > worst) {
+                    worst = overlap;
+                    std::ostringstream where;
+                    where << seen[i].who << " and " << seen[j].who << " at " << 1.0f + frame * kFrame << " s";
+                    worstWhere = where.str();
+                }
+            }
+        }
+    }
+    RecordProperty("worst_label_overlap_pixels", std::to_string(worst));
+    EXPECT_GE(crowded, 30) << "hardly ever two labels at once: nothing was checked";
+    EXPECT_EQ(outside, 0) << "labels reaching off the screen";
+    EXPECT_LE(worst, kMarginPixels) << worstWhere << "; pairs over the margin, every moment: " << overlapping;
 }

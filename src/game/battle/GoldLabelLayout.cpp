@@ -280,20 +280,31 @@ bool GoldLabelLayout::Arrange(Role& role, engine::GameObject& label, double valu
         glm::dot(canvas->right(), camera->transform().right()) * scale.x >= 0.0f ? 1.0f : -1.0f;
     static const std::vector<Offset> offsets = MakeOffsets();
     std::optional<engine::Vector3> chosen;
+    engine::Vector3 leastCovered = start;  // the start that covers others at the fewest moments
+    int fewest = std::numeric_limits<int>::max();
     for (const Offset& offset : offsets) {
         const engine::Vector3 local =
             start + engine::Vector3(sign * offset.x * width, offset.y * height, 0.0f);
-        bool clear = true;
-        for (int i = 0; i < kMoments && clear; ++i) {
+        bool inside = true;
+        int covered = 0;
+        for (int i = 0; i < kMoments && inside && covered < fewest; ++i) {
             const std::optional<ScreenRect> mine = Predict(*canvas, local, *extent, i * kStep, *camera);
             if (!mine) continue;
-            if (mine->left < 0.0f || mine->right > screen.x || mine->top > screen.y) clear = false;
+            if (mine->left < 0.0f || mine->right > screen.x || mine->top > screen.y) inside = false;
             for (const Flying& f : flying)
-                if (clear && f.at[i] && mine->Overlap(*f.at[i]) > 0.0f) clear = false;
+                if (f.at[i] && mine->Overlap(*f.at[i]) > 0.0f) {
+                    ++covered;
+                    break;
+                }
         }
-        if (clear) {
+        if (!inside) continue;
+        if (covered == 0) {
             chosen = local;
             break;
+        }
+        if (covered < fewest) {
+            fewest = covered;
+            leastCovered = local;
         }
     }
 
@@ -322,7 +333,7 @@ bool GoldLabelLayout::Arrange(Role& role, engine::GameObject& label, double valu
                 nearest->extent = *wider;
             return false;
         }
-        chosen = start;  // nothing flying near enough to take it: shown where it was hit
+        chosen = leastCovered;  // only labels about to go are in the way
     }
 
     MoveOnCanvas(label, *chosen);

@@ -154,25 +154,50 @@ void MoveOnCanvas(engine::GameObject& label, const engine::Vector3& local) {
     if (p != local) label.transform().SetLocalPosition(local);
 }
 
+// The camera's screen math, worked out once for all the moments and starts one placement compares.
+struct View {
+    glm::mat4 viewProjection;
+    engine::Vector2 size;
+    engine::Vector3 right, up;
+
+    explicit View(const engine::Camera& camera)
+        : size(engine::render::RenderSystem::ScreenSize()),
+          right(camera.transform().right()),
+          up(camera.transform().up()) {
+        viewProjection = camera.ToRenderCamera().ViewProjection(size);
+    }
+    // As Camera::WorldToScreenPoint: pixels, origin bottom-left.
+    engine::Vector2 Project(const engine::Vector3& world) const {
+        const glm::vec4 clip = viewProjection * glm::vec4(world, 1.0f);
+        const float w = std::abs(clip.w) > 1e-7f ? clip.w : 1e-7f;
+        return {(clip.x / w * 0.5f + 0.5f) * size.x, (clip.y / w * 0.5f + 0.5f) * size.y};
+    }
+};
+
+// A fighter's canvas as it stands now.
+struct Canvas {
+    engine::Matrix4x4 toWorld;
+    engine::Vector3 scale;
+    explicit Canvas(const engine::Transform& canvas)
+        : toWorld(canvas.localToWorldMatrix()), scale(canvas.lossyScale()) {}
+};
+
 // Where a label starting at `local` on `canvas` is drawn `phase` seconds into its flight; nothing while
 // it is too small to read.
-std::optional<GoldLabelLayout::ScreenRect> Predict(const engine::Transform& canvas,
-                                                   const engine::Vector3& local, const Extent& extent,
-                                                   float phase, const engine::Camera& camera) {
+std::optional<GoldLabelLayout::ScreenRect> Predict(const Canvas& canvas, const engine::Vector3& local,
+                                                   const Extent& extent, float phase, const View& view) {
     const float size = SizeAt(phase);
     if (size < kReadableShare) return std::nullopt;
-    const engine::Vector3 centre = canvas.TransformPoint(
-        local + engine::Vector3(0.0f, ClimbAt(phase) + size * kFullScaleY * RiseAt(phase), 0.0f));
-    const engine::Vector3 scale = canvas.lossyScale();
-    const float sx = size * kFullScaleX * extent.scale * std::fabs(scale.x);
-    const float sy = size * kFullScaleY * extent.scale * std::fabs(scale.y);
-    const engine::Vector3 right = camera.transform().right();
-    const engine::Vector3 up = camera.transform().up();
+    const engine::Vector3 at =
+        local + engine::Vector3(0.0f, ClimbAt(phase) + size * kFullScaleY * RiseAt(phase), 0.0f);
+    const engine::Vector3 centre(canvas.toWorld * glm::vec4(at, 1.0f));
+    const float sx = size * kFullScaleX * extent.scale * std::fabs(canvas.scale.x);
+    const float sy = size * kFullScaleY * extent.scale * std::fabs(canvas.scale.y);
     GoldLabelLayout::ScreenRect r{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
                                   std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest()};
     for (float x : {extent.left, extent.right}) {
         for (float y : {extent.bottom, extent.top}) {
-            const engine::Vector3 p = camera.WorldToScreenPoint(centre + right * (x * sx) + up * (y * sy));
+            const engine::Vector2 p = view.Project(centre + view.right * (x * sx) + view.up * (y * sy));
             r.left = std::min(r.left, p.x);
             r.right = std::max(r.right, p.x);
             r.bottom = std::min(r.bottom, p.y);
@@ -258,18 +283,21 @@ bool GoldLabelLayout::Arrange(Role& role, engine::GameObject& label, double valu
         Shown* shown;
         std::array<std::optional<ScreenRect>, kMoments> at;
     };
+    const View view(*camera);
+    const Canvas mine(*canvas);
     std::vector<Flying> flying;
     for (Shown& shown : recent) {
         if (!shown.placed) continue;
         const engine::Transform* theirs = shown.label->transform().parent();
         if (theirs == nullptr) continue;
+        const Canvas at(*theirs);
         Flying f{&shown, {}};
         for (int i = 0; i < kMoments; ++i)
-            f.at[i] = Predict(*theirs, shown.local, shown.extent, now - shown.time + i * kStep, *camera);
+            f.at[i] = Predict(at, shown.local, shown.extent, now - shown.time + i * kStep, view);
         flying.push_back(f);
     }
 
-    const engine::Vector2 screen = engine::Vector2(engine::render::RenderSystem::ScreenSize());
+    const engine::Vector2 screen = view.size;
     const engine::Vector3 start = label.transform().localPosition();
     const engine::Vector3 scale = canvas->lossyScale();
     // One label's full width and height in the canvas's units.
@@ -288,11 +316,11 @@ bool GoldLabelLayout::Arrange(Role& role, engine::GameObject& label, double valu
         bool inside = true;
         int covered = 0;
         for (int i = 0; i < kMoments && inside && covered < fewest; ++i) {
-            const std::optional<ScreenRect> mine = Predict(*canvas, local, *extent, i * kStep, *camera);
-            if (!mine) continue;
-            if (mine->left < 0.0f || mine->right > screen.x || mine->top > screen.y) inside = false;
+            const std::optional<ScreenRect> rect = Predict(mine, local, *extent, i * kStep, view);
+            if (!rect) continue;
+            if (rect->left < 0.0f || rect->right > screen.x || rect->top > screen.y) inside = false;
             for (const Flying& f : flying)
-                if (f.at[i] && mine->Overlap(*f.at[i]) > 0.0f) {
+                if (f.at[i] && rect->Overlap(*f.at[i]) > 0.0f) {
                     ++covered;
                     break;
                 }
@@ -310,7 +338,7 @@ bool GoldLabelLayout::Arrange(Role& role, engine::GameObject& label, double valu
 
     if (!chosen) {
         // No room: the amount goes into the label nearest the hit that still has a while to fly.
-        const std::optional<ScreenRect> here = Predict(*canvas, start, *extent, kGrowSeconds, *camera);
+        const std::optional<ScreenRect> here = Predict(mine, start, *extent, kGrowSeconds, view);
         Shown* nearest = nullptr;
         float least = std::numeric_limits<float>::max();
         for (const Flying& f : flying) {

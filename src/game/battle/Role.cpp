@@ -398,7 +398,7 @@ void Role::AddShowLabel(double value) {
     engine::Transform& lt = label->transform();
     lt.SetLocalPosition({0.0f, 0.0f, 0.0f});
     lt.SetLocalScale({0.0f, 0.0f, 0.0f});
-    // Hits landing close together: added to a label just shown, or started beside a neighbour's.
+    // Hits landing close together: added to a label still flying, or started clear of every other one.
     if (!GoldLabelLayout::Arrange(*this, *label, value)) {
         // The amount went into a label just shown: this one is kept for the next hit.
         label->SetActive(false);
@@ -407,11 +407,12 @@ void Role::AddShowLabel(double value) {
     }
     engine::Ref<engine::GameObject> owned(label);
     engine::Ref<Role> self(this);
+    const float startY = lt.localPosition().y;  // the rise starts where the label was placed
     engine::Sequence sequence = engine::Tween::NewSequence();
-    sequence.Insert(0.0f, engine::Tween::LocalMoveY(lt, 3.0f, 1.0f))
+    sequence.Insert(0.0f, engine::Tween::LocalMoveY(lt, startY + 3.0f, 1.0f))
         .Insert(0.0f, engine::Tween::Scale(lt, engine::Vector3(0.1f, 0.11f, 0.1f), 0.5f))
         .Insert(1.3f, engine::Tween::Scale(lt, engine::Vector3(0.0f), 0.5f))
-        .Insert(1.3f, engine::Tween::LocalMoveY(lt, 0.0f, 0.5f))
+        .Insert(1.3f, engine::Tween::LocalMoveY(lt, startY, 0.5f))
         .OnComplete([owned, self] {
             engine::GameObject* done = owned.Get();
             if (done == nullptr) return;

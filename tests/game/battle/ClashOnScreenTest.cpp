@@ -1,19 +1,24 @@
 // A crowded clash as the player sees it: fifteen of ours against fifteen enemies of both kinds and every
 // level, the real models and tables, watched through the battle camera at 540x960. Every fighter's
 // footprint (the outer ring under its feet, the disc the figure stands in) is projected to the screen;
-// no two of them, friends or foes, may cover each other by more than a few pixels at any moment.
+// no two of them, friends or foes, may cover each other by more than a few pixels at any moment, and no
+// two of the floating gold labels either.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "../support/RealGameFixture.h"
 #include "engine/core/GameObject.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/render/components/Camera.h"
+#include "engine/ui/Text.h"
+#include "game/battle/GoldLabelLayout.h"
 #include "game/battle/Role.h"
 #include "game/board/ShowInfoPage.h"
 #include "game/data/DataManager.h"
@@ -48,6 +53,12 @@ class ClashOnScreenTest : public RealGameFixture {
   protected:
     // The board page on a stage rewritten to hold fifteen enemies, our fifteen cells filled, battle on.
     void PlayFifteenAgainstFifteen() {
+        ASSERT_NO_FATAL_FAILURE(BoardFifteenAgainstFifteen());
+        ASSERT_TRUE(harness->Tap("Canvas/ShowInfoPage//playBtn")) << harness->LastFailure();
+        ASSERT_TRUE(DataManager::GetInstance().gameStart);
+    }
+    // The same, before the battle.
+    void BoardFifteenAgainstFifteen() {
         ASSERT_TRUE(StartToBoard()) << "the main page never opened";
         harness->Frames(2);
         auto* page = harness->Find("Canvas/ShowInfoPage")->GetComponent<ShowInfoPage>();
@@ -69,8 +80,55 @@ class ClashOnScreenTest : public RealGameFixture {
         harness->Frames(1);
         ASSERT_EQ(dm.enemyActors.size(), 15u);
         ASSERT_EQ(dm.mySelfActors.size(), 15u);
-        ASSERT_TRUE(harness->Tap("Canvas/ShowInfoPage//playBtn")) << harness->LastFailure();
-        ASSERT_TRUE(dm.gameStart);
+    }
+
+    struct SeenLabel {
+        std::string who;
+        double amount = 0.0;
+        std::optional<GoldLabelLayout::ScreenRect> rect;  // nothing while too small to read
+    };
+    // Every gold label up on a fighter, readable or not.
+    static std::vector<SeenLabel> GoldLabels(const engine::Camera& camera) {
+        DataManager& dm = DataManager::GetInstance();
+        std::vector<SeenLabel> seen;
+        for (const auto* side : {&dm.mySelfActors, &dm.enemyActors}) {
+            for (const auto& ref : *side) {
+                const Role* role = ref.Get();
+                if (role == nullptr) continue;
+                const engine::GameObject* canvas = role->gameObject()->FindByPath(Role::kCanvasPath);
+                if (canvas == nullptr) continue;
+                for (int i = 0; i < canvas->childCount(); ++i) {
+                    const engine::GameObject* label = canvas->GetChild(i);
+                    if (label->name() == "life" || label->IsDestroyPending() || !label->activeSelf())
+                        continue;
+                    const auto* text = label->GetComponentInChildren<engine::ui::Text>();
+                    const std::string shown = text != nullptr ? text->text() : "";
+                    const double amount = shown.size() > 1 ? std::stod(shown.substr(1)) : 0.0;
+                    seen.push_back(
+                        {Name(*role) + " " + shown, amount, GoldLabelLayout::OnScreen(*label, camera)});
+                }
+            }
+        }
+        return seen;
+    }
+    // The most two readable labels cover each other, and where; labels reaching off the screen are counted.
+    static float WorstLabelOverlap(const std::vector<SeenLabel>& seen, std::string& where, int& outside) {
+        const engine::Vector2 screen(engine::render::RenderSystem::ScreenSize());
+        float worst = 0.0f;
+        for (size_t i = 0; i < seen.size(); ++i) {
+            if (!seen[i].rect) continue;
+            if (seen[i].rect->left < -kMarginPixels || seen[i].rect->right > screen.x + kMarginPixels)
+                ++outside;
+            for (size_t j = i + 1; j < seen.size(); ++j) {
+                if (!seen[j].rect) continue;
+                const float overlap = seen[i].rect->Overlap(*seen[j].rect);
+                if (overlap > worst) {
+                    worst = overlap;
+                    where = seen[i].who + " and " + seen[j].who;
+                }
+            }
+        }
+        return worst;
     }
 
     // The living fighters' footprints as the main camera draws them.
@@ -224,4 +282,79 @@ TEST_F(ClashOnScreenTest, EveryFaceShowsAboveTheFightersInFrontOfIt) {
     }
     EXPECT_GE(moments, 8);
     EXPECT_EQ(hidden, 0) << first;
+}
+
+// Through the same battle, sampled every few frames: every gold label big enough to read stays clear of
+// every other one (the coin and the digits, as the camera draws them) and inside the screen.
+TEST_F(ClashOnScreenTest, EveryGoldLabelStaysClearOfTheOthersThroughoutACrowdedBattle) {
+    ASSERT_NO_FATAL_FAILURE(PlayFifteenAgainstFifteen());
+    DataManager& dm = DataManager::GetInstance();
+    harness->Seconds(1.0);
+    const engine::Camera* camera = engine::Camera::main();
+    ASSERT_NE(camera, nullptr);
+    int crowded = 0;  // moments with more than one label readable
+    int overlapping = 0;
+    int outside = 0;
+    float worst = 0.0f;
+    std::string worstWhere;
+    for (int frame = 0; frame < static_cast<int>(30.0f / kFrame) && dm.gameStart; ++frame) {
+        harness->Frames(1);
+        if (frame % 3 != 0) continue;
+        const std::vector<SeenLabel> seen = GoldLabels(*camera);
+        crowded += std::count_if(seen.begin(), seen.end(),
+                                 [](const SeenLabel& l) { return l.rect.has_value(); }) >= 2;
+        std::string where;
+        const float overlap = WorstLabelOverlap(seen, where, outside);
+        if (overlap > kMarginPixels) ++overlapping;
+        if (overlap > worst) {
+            worst = overlap;
+            std::ostringstream at;
+            at << where << " at " << 1.0f + frame * kFrame << " s";
+            worstWhere = at.str();
+        }
+    }
+    RecordProperty("worst_label_overlap_pixels", std::to_string(worst));
+    EXPECT_GE(crowded, 30) << "hardly ever two labels at once: nothing was checked";
+    EXPECT_EQ(outside, 0) << "labels reaching off the screen";
+    EXPECT_LE(worst, kMarginPixels) << worstWhere << "; moments over the margin: " << overlapping;
+}
+
+// All fifteen enemies on the board take a hit at once, three times 0.4 s apart: far more labels than fit
+// side by side. Those placed stay clear of each other for their whole flight, the rest add to one in the
+// air, and the amounts up add up to every hit's.
+TEST_F(ClashOnScreenTest, AFlurryOfLabelsStaysLegibleAndShowsEveryHitsAmount) {
+    ASSERT_NO_FATAL_FAILURE(BoardFifteenAgainstFifteen());
+    harness->Frames(2);
+    DataManager& dm = DataManager::GetInstance();
+    const engine::Camera* camera = engine::Camera::main();
+    ASSERT_NE(camera, nullptr);
+    ASSERT_TRUE(GoldLabels(*camera).empty());
+    constexpr double kHit = 7.0;
+    constexpr int kRounds = 3;
+    float worst = 0.0f;
+    std::string worstWhere;
+    int outside = 0;
+    for (int frame = 0; frame < static_cast<int>(3.0f / kFrame); ++frame) {
+        if (frame % 24 == 0 && frame / 24 < kRounds)
+            for (const auto& ref : dm.enemyActors)
+                if (Role* enemy = ref.Get()) enemy->AddShowLabel(kHit);
+        harness->Frames(1);
+        const std::vector<SeenLabel> seen = GoldLabels(*camera);
+        if (frame == 24 * (kRounds - 1) + 6) {
+            double shown = 0.0;
+            for (const SeenLabel& l : seen) shown += l.amount;
+            EXPECT_DOUBLE_EQ(shown, kHit * kRounds * static_cast<double>(dm.enemyActors.size()))
+                << "amounts lost from the labels";
+            EXPECT_GE(seen.size(), 10u) << "hardly any label found a place";
+            EXPECT_LT(seen.size(), kRounds * dm.enemyActors.size()) << "no label took another's amount";
+        }
+        std::string where;
+        const float overlap = WorstLabelOverlap(seen, where, outside);
+        if (overlap > worst) {
+            worst = overlap;
+            worstWhere = where + " at frame " + std::to_string(frame);
+        }
+    }
+    EXPECT_EQ(outside, 0) << "labels reaching off the screen";
+    EXPECT_LE(worst, kMarginPixels) << worstWhere;
 }

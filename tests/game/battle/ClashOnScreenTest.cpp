@@ -297,7 +297,7 @@ TEST_F(ClashOnScreenTest, EveryGoldLabelStaysClearOfTheOthersThroughoutACrowdedB
     int outside = 0;
     float worst = 0.0f;
     std::string worstWhere;
-    for (int frame = 0; frame < static_cast<int>(30.0f / kFrame) && dm.gameStart; ++frame) {
+    for (int frame = 0; frame < static_cast<int>(30.0f / kClashFrame) && dm.gameStart; ++frame) {
         harness->Frames(1);
         if (frame % 3 != 0) continue;
         const std::vector<SeenLabel> seen = GoldLabels(*camera);
@@ -309,7 +309,7 @@ TEST_F(ClashOnScreenTest, EveryGoldLabelStaysClearOfTheOthersThroughoutACrowdedB
         if (overlap > worst) {
             worst = overlap;
             std::ostringstream at;
-            at << where << " at " << 1.0f + frame * kFrame << " s";
+            at << where << " at " << 1.0f + frame * kClashFrame << " s";
             worstWhere = at.str();
         }
     }
@@ -334,7 +334,7 @@ TEST_F(ClashOnScreenTest, AFlurryOfLabelsStaysLegibleAndShowsEveryHitsAmount) {
     float worst = 0.0f;
     std::string worstWhere;
     int outside = 0;
-    for (int frame = 0; frame < static_cast<int>(3.0f / kFrame); ++frame) {
+    for (int frame = 0; frame < static_cast<int>(3.0f / kClashFrame); ++frame) {
         if (frame % 24 == 0 && frame / 24 < kRounds)
             for (const auto& ref : dm.enemyActors)
                 if (Role* enemy = ref.Get()) enemy->AddShowLabel(kHit);

@@ -254,7 +254,9 @@ TEST_F(AnimatorTest, ReenteredStateAnimatesThePartsItsPathsNameNow) {
         Runtime::Tick(0.25f);
         EXPECT_NEAR(arm->transform().localEulerAngles().x, 22.5f, 1e-3f) << c.change;
         EXPECT_NEAR(arm->GetComponent<Tint>()->color.a, 0.75f, 1e-4f) << c.change;
-        if (arm != oldArm) EXPECT_EQ(oldArm->transform().localEulerAngles(), Vector3(0.0f)) << c.change;
+        if (arm != oldArm) {
+            EXPECT_EQ(oldArm->transform().localEulerAngles(), Vector3(0.0f)) << c.change;
+        }
         TearDown();
     }
 }

@@ -9,6 +9,7 @@
 #include "engine/anim/IColorTarget.h"
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/HierarchyVersion.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -172,7 +173,36 @@ void ClipBinding::SetAnchoredPositionFinder(AnchoredFinder finder) {
 
 void ClipBinding::Clear() {
     boundClip = nullptr;
+    complete = false;
     slots.clear();
+}
+
+namespace {
+
+// Whether `object` is reached from `root` by the slash-separated names of `path` ("" is root itself).
+bool AtPath(const GameObject& object, const GameObject& root, std::string_view path) {
+    const GameObject* at = &object;
+    while (!path.empty()) {
+        const size_t slash = path.rfind('/');
+        const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+        if (at == &root || at->name() != name) return false;
+        at = at->parent();
+        if (at == nullptr) return false;
+        path = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+    }
+    return at == &root;
+}
+
+}  // namespace
+
+bool ClipBinding::StillFits(const AnimationClip& clip, const GameObject& root) const {
+    if (boundClip != &clip || !complete || boundVersion != HierarchyVersion()) return false;
+    for (const auto& slot : slots) {
+        const GameObject* object = slot.object.Get();
+        if (object == nullptr || !AtPath(*object, root, slot.track->path)) return false;
+        if (slot.component.Identity() != nullptr && !slot.component) return false;
+    }
+    return true;
 }
 
 void ClipBinding::Bind(const AnimationClip& clip, GameObject& root, std::string_view owner) {
@@ -183,6 +213,7 @@ void ClipBinding::Bind(const AnimationClip& clip, GameObject& root,
                        const std::function<std::string()>& owner) {
     Clear();
     boundClip = &clip;
+    boundVersion = HierarchyVersion();
     slots.reserve(clip.tracks.size());
     for (const auto& track : clip.tracks) {
         GameObject* object = track.path.empty() ? &root : root.FindByPath(track.path);
@@ -214,6 +245,7 @@ void ClipBinding::Bind(const AnimationClip& clip, GameObject& root,
         }
         slots.push_back(std::move(slot));
     }
+    complete = slots.size() == clip.tracks.size();
 }
 
 void ClipBinding::Apply(float time) {

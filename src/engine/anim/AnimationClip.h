@@ -14,6 +14,7 @@
 // their end values outside. A missing "length" is the time of the last key or event.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -87,7 +88,13 @@ class ClipBinding {
     // rebinds on every change of state).
     void Bind(const AnimationClip& clip, GameObject& root, const std::function<std::string()>& owner);
     bool IsBoundTo(const AnimationClip& clip) const { return boundClip == &clip; }
+    // Whether binding `clip` under `root` again would find the same objects and components: every track
+    // was bound, nothing in the scenes was added, removed or moved since, and each bound object still
+    // answers to its track's path. Lets an owner keep one binding per clip instead of rebinding.
+    bool StillFits(const AnimationClip& clip, const GameObject& root) const;
     void Clear();
+    // Room for `tracks` targets, so that a later Bind of that many allocates nothing.
+    void Reserve(std::size_t tracks) { slots.reserve(tracks); }
 
     // Writes every track's value at `time` seconds.
     void Apply(float time);
@@ -101,6 +108,8 @@ class ClipBinding {
         IAnchoredPositionTarget* anchored = nullptr;
     };
     const AnimationClip* boundClip = nullptr;
+    std::uint64_t boundVersion = 0;  // the hierarchy's version when bound
+    bool complete = false;           // every track found its target
     std::vector<Slot> slots;
 };
 

@@ -38,12 +38,17 @@ void Animator::SetTrigger(std::string_view trigger) {
         Log::Warning(Owner() + ": no trigger named '" + std::string(trigger) + "'");
         return;
     }
-    triggers[static_cast<size_t>(index)] = 1;
+    char& set = triggers[static_cast<size_t>(index)];
+    if (!set) ++setTriggers;
+    set = 1;
 }
 
 void Animator::ResetTrigger(std::string_view trigger) {
     int index = controllerData ? controllerData->FindTrigger(trigger) : -1;
-    if (index >= 0) triggers[static_cast<size_t>(index)] = 0;
+    if (index >= 0 && triggers[static_cast<size_t>(index)]) {
+        triggers[static_cast<size_t>(index)] = 0;
+        --setTriggers;
+    }
 }
 
 bool Animator::IsTriggerSet(std::string_view trigger) const {
@@ -99,8 +104,12 @@ void Animator::OnDisable() {
 }
 
 void Animator::Restart() {
-    binding.Clear();
+    bindings.assign(controllerData ? controllerData->states().size() : 0, ClipBinding());
+    // Room for every state's tracks now, so that entering a state for the first time allocates nothing.
+    for (size_t i = 0; i < bindings.size(); ++i)
+        bindings[i].Reserve(controllerData->states()[i].clip.tracks.size());
     triggers.assign(controllerData ? controllerData->triggers().size() : 0, 0);
+    setTriggers = 0;
     current = -1;
     if (controllerData) Enter(controllerData->defaultState(), 0.0f);
 }
@@ -111,10 +120,11 @@ void Animator::Enter(int state, float startTime) {
     passes = 0;
     eventCursor = startTime > 0.0f ? startTime : -1.0f;
     ++serial;
-    binding.Clear();
+    entered = true;
 }
 
 bool Animator::TakeTriggerTransition() {
+    if (setTriggers == 0) return false;  // most frames: nothing to take
     float normalized = GetCurrentStateInfo().normalizedTime;
     for (const auto& t : controllerData->transitions()) {
         if (t.trigger < 0 || !triggers[static_cast<size_t>(t.trigger)]) continue;
@@ -122,6 +132,7 @@ bool Animator::TakeTriggerTransition() {
         if (t.to == current && !t.canTransitionToSelf) continue;
         if (t.exitTime && normalized < *t.exitTime) continue;
         triggers[static_cast<size_t>(t.trigger)] = 0;
+        --setTriggers;
         Enter(t.to, 0.0f);
         return true;
     }
@@ -130,12 +141,14 @@ bool Animator::TakeTriggerTransition() {
 
 bool Animator::TakeExitTransition() {
     float normalized = GetCurrentStateInfo().normalizedTime;
+    if (normalized < controllerData->EarliestExit(current)) return false;
     for (const auto& t : controllerData->transitions()) {
         if (!t.exitTime || t.from != current) continue;
         if (normalized < *t.exitTime) continue;
         if (t.trigger >= 0) {
             if (!triggers[static_cast<size_t>(t.trigger)]) continue;
             triggers[static_cast<size_t>(t.trigger)] = 0;
+            --setTriggers;
         }
         Enter(t.to, 0.0f);
         return true;
@@ -161,8 +174,14 @@ bool Animator::FireEvents(float from, float to) {
 }
 
 void Animator::Sample() {
-    const AnimationClip& clip = controllerData->states()[static_cast<size_t>(current)].clip;
-    if (!binding.IsBoundTo(clip)) binding.Bind(clip, *gameObject(), [this] { return Owner(); });
+    const auto& states = controllerData->states();
+    if (bindings.size() != states.size()) bindings.resize(states.size());
+    const AnimationClip& clip = states[static_cast<size_t>(current)].clip;
+    ClipBinding& binding = bindings[static_cast<size_t>(current)];
+    // A state entered anew binds again unless the tree is still as it was bound.
+    const bool fits = entered ? binding.StillFits(clip, *gameObject()) : binding.IsBoundTo(clip);
+    entered = false;
+    if (!fits) binding.Bind(clip, *gameObject(), [this] { return Owner(); });
     binding.Apply(time);
 }
 

@@ -89,8 +89,11 @@ class Animator : public Component {
 
     std::string path;
     std::shared_ptr<const AnimatorController> controllerData;
-    ClipBinding binding;
+    // One binding per state, kept across state changes: a fighter switches state many times a battle.
+    std::vector<ClipBinding> bindings;
+    bool entered = false;        // the state was entered since its binding was last checked
     std::vector<char> triggers;  // by trigger index
+    int setTriggers = 0;         // how many of them are set
     int current = -1;
     float time = 0.0f;          // seconds into the current pass
     int passes = 0;             // whole passes done in this state

@@ -1,5 +1,8 @@
 #include "engine/anim/AnimatorController.h"
 
+#include <algorithm>
+#include <limits>
+
 #include <map>
 #include <utility>
 
@@ -120,6 +123,12 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(const nlohmann:
         transition.exitTime = 1.0f;
         controller->transitionList.push_back(transition);
     }
+    controller->earliestExits.assign(controller->stateList.size(), std::numeric_limits<float>::infinity());
+    for (const auto& t : controller->transitionList)
+        if (t.exitTime && t.from >= 0) {
+            float& earliest = controller->earliestExits[static_cast<size_t>(t.from)];
+            earliest = std::min(earliest, *t.exitTime);
+        }
     return controller;
 }
 

@@ -64,6 +64,9 @@ class AnimatorController {
     const std::vector<AnimatorTransition>& transitions() const { return transitionList; }
     const std::vector<std::string>& triggers() const { return triggerNames; }
     int defaultState() const { return defaultIndex; }
+    // The smallest exit time of the transitions out of `state` (infinity when none has one): below it
+    // no exit transition can be taken.
+    float EarliestExit(int state) const { return earliestExits[static_cast<size_t>(state)]; }
 
     // -1 when absent.
     int FindState(std::string_view name) const;
@@ -75,6 +78,7 @@ class AnimatorController {
     std::vector<AnimatorTransition> transitionList;
     std::vector<std::string> triggerNames;
     int defaultIndex = 0;
+    std::vector<float> earliestExits;  // by state
 };
 
 template <class T>

@@ -54,6 +54,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/CloneMap.h"
@@ -172,13 +173,42 @@ concept HasOwnTypeId = requires {
 
 // `component` as a T, or nullptr: an id comparison for a final type with its own id, otherwise a cast
 // (a base class or interface may be any of many types). An exact match never needs the cast.
+// The concrete types lately found not to be a T. A lookup passes over the object's other components
+// before it meets its match; each miss is the same answer for every object of that concrete type, so
+// the cast runs once per type rather than once per component visited.
+template <class T>
+struct NotATypes {
+    static constexpr std::size_t kSize = 8;
+    const std::type_info* types[kSize] = {};
+    std::size_t next = 0;
+
+    bool Holds(const std::type_info* type) const {
+        for (const std::type_info* known : types)
+            if (known == type) return true;
+        return false;
+    }
+    void Add(const std::type_info* type) {
+        types[next] = type;
+        next = (next + 1) % kSize;
+    }
+    static NotATypes& Mine() {
+        thread_local NotATypes cache;
+        return cache;
+    }
+};
+
 template <class T>
 T* ComponentAs(Component* component) {
     if constexpr (HasOwnTypeId<T>) {
         if (component->TypeId() == T::StaticTypeId()) return static_cast<T*>(component);
         if constexpr (std::is_final_v<T>) return nullptr;
     }
-    return dynamic_cast<T*>(component);
+    const std::type_info* type = &typeid(*component);
+    NotATypes<T>& misses = NotATypes<T>::Mine();
+    if (misses.Holds(type)) return nullptr;
+    T* typed = dynamic_cast<T*>(component);
+    if (typed == nullptr) misses.Add(type);
+    return typed;
 }
 
 template <class T>

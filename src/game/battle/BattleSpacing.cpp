@@ -59,37 +59,48 @@ void BattleSpacing::Separate(const std::vector<engine::Ref<Role>>& mine,
                               role->roleData->attackDistance});
         }
     }
+    // Two fighters who both stand never push each other: a stander only meets the walkers after it.
+    // The pairs still come in the same order, so every push adds up exactly as before.
+    static std::vector<size_t> walkers;
+    walkers.clear();
+    for (size_t i = 0; i < bodies.size(); ++i)
+        if (bodies[i].walking) walkers.push_back(i);
+    if (walkers.empty()) return;
+    const auto meet = [](Body& a, Body& b) {
+        float dx = b.x - a.x;
+        float dz = b.z - a.z;
+        // Friends keep their bodies apart; foes only as far as still lets either strike the other.
+        float reach = a.radius + b.radius;
+        if (a.enemy != b.enemy)
+            reach = std::min(reach, std::min(a.strikeReach, b.strikeReach) - kReachMargin);
+        const float distanceSquared = dx * dx + dz * dz;
+        if (distanceSquared >= reach * reach) return;
+        float distance = std::sqrt(distanceSquared);
+        if (distance < 1e-4f) {
+            // Exactly on top of each other: part them sideways, the same way every run.
+            dx = 1.0f;
+            dz = 0.0f;
+            distance = 1.0f;
+        } else {
+            dx /= distance;
+            dz /= distance;
+        }
+        const float overlap = reach - std::min(distance, reach);
+        // A walker gives way to one who stands; two walkers share the way.
+        const float shareA = a.walking ? (b.walking ? 0.5f : 1.0f) : 0.0f;
+        const float shareB = b.walking ? (a.walking ? 0.5f : 1.0f) : 0.0f;
+        a.pushX -= dx * overlap * shareA;
+        a.pushZ -= dz * overlap * shareA;
+        b.pushX += dx * overlap * shareB;
+        b.pushZ += dz * overlap * shareB;
+    };
+    size_t nextWalker = 0;  // the first walker after body i
     for (size_t i = 0; i < bodies.size(); ++i) {
-        for (size_t j = i + 1; j < bodies.size(); ++j) {
-            Body& a = bodies[i];
-            Body& b = bodies[j];
-            if (!a.walking && !b.walking) continue;
-            float dx = b.x - a.x;
-            float dz = b.z - a.z;
-            // Friends keep their bodies apart; foes only as far as still lets either strike the other.
-            float reach = a.radius + b.radius;
-            if (a.enemy != b.enemy)
-                reach = std::min(reach, std::min(a.strikeReach, b.strikeReach) - kReachMargin);
-            const float distanceSquared = dx * dx + dz * dz;
-            if (distanceSquared >= reach * reach) continue;
-            float distance = std::sqrt(distanceSquared);
-            if (distance < 1e-4f) {
-                // Exactly on top of each other: part them sideways, the same way every run.
-                dx = 1.0f;
-                dz = 0.0f;
-                distance = 1.0f;
-            } else {
-                dx /= distance;
-                dz /= distance;
-            }
-            const float overlap = reach - std::min(distance, reach);
-            // A walker gives way to one who stands; two walkers share the way.
-            const float shareA = a.walking ? (b.walking ? 0.5f : 1.0f) : 0.0f;
-            const float shareB = b.walking ? (a.walking ? 0.5f : 1.0f) : 0.0f;
-            a.pushX -= dx * overlap * shareA;
-            a.pushZ -= dz * overlap * shareA;
-            b.pushX += dx * overlap * shareB;
-            b.pushZ += dz * overlap * shareB;
+        while (nextWalker < walkers.size() && walkers[nextWalker] <= i) ++nextWalker;
+        if (bodies[i].walking) {
+            for (size_t j = i + 1; j < bodies.size(); ++j) meet(bodies[i], bodies[j]);
+        } else {
+            for (size_t w = nextWalker; w < walkers.size(); ++w) meet(bodies[i], bodies[walkers[w]]);
         }
     }
     for (Body& body : bodies) {

@@ -20,6 +20,8 @@ void HitRecoil::Play(const engine::Vector3& fromWorld) {
 }
 
 void HitRecoil::LateUpdate(float deltaTime) {
+    // At rest (no jolt playing, none left in the figure) there is nothing to add or take out.
+    if (!applied && !(timeLeft > 0.0f)) return;
     engine::GameObject* figure = model.Get();
     if (figure == nullptr || figure->parent() != gameObject() || figure->name() != "model") {
         figure = gameObject()->FindChild("model");

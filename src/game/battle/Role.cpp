@@ -368,6 +368,12 @@ bool Role::FindFlashParts(engine::GameObject& body) {
             for (auto* part : model->GetComponentsInChildren<engine::MeshRenderer>(true))
                 if (part->gameObject() != &body) flashParts.renderers.emplace_back(part);
         }
+        // A part whose material never had the flash value gets it now, unlit (what it reads as anyway),
+        // so that the first hit only changes a number.
+        for (const auto& ref : flashParts.renderers)
+            if (engine::MeshRenderer* part = ref.Get();
+                part != nullptr && !part->material().HasProperty("_hit"))
+                part->SetFloat("_hit", 0.0f);
     }
     return flashParts.renderers.size() <= kMaxFlashParts;
 }

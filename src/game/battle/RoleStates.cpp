@@ -43,13 +43,13 @@ void RoleStateMove::enter(Role& role) {
 }
 
 void RoleStateMove::update(Role& role, float dt) {
-    BattleEngine& engine = BattleEngine::GetInstance();
-    if (!engine.IsHaveOppositeRole(role)) {
+    // No nearest foe is no living foe: one pass over the other side answers both.
+    Role* nearest = BattleEngine::GetInstance().GetNearestAliveOppositeRole(role);
+    if (nearest == nullptr) {
         role.ChangeState(RoleStateWin::GetInstance());
         return;
     }
-    Role* nearest = engine.GetNearestAliveOppositeRole(role);
-    if (nearest == nullptr || role.roleData == nullptr) return;
+    if (role.roleData == nullptr) return;
     GameCommon::AdjustDirection(role, *nearest);
     const float theta = GameCommon::GetRoleAngle(role, *nearest);
     if (GameCommon::GetDistance(role, *nearest) <= role.roleData->attackDistance || BlockedAhead(role)) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,55 @@ TEST_F(AnimatorTest, HandlerThatChangesStateStopsTheRestOfThePass) {
     // The message in flight still reaches every component; nothing of the old pass follows.
     EXPECT_EQ(Heard(), (std::vector<std::string>{"first:AttackEvent", "second:AttackEvent"}));
     EXPECT_TRUE(animator->IsName("walk"));
+}
+
+// A state entered again animates the parts its paths name then, not the ones it found last time.
+TEST_F(AnimatorTest, ReenteredStateAnimatesThePartsItsPathsNameNow) {
+    struct Case {
+        const char* change;
+        // Changes the tree while the animator is in idle; returns the arm now at "arm".
+        std::function<GameObject*(GameObject& oldArm)> apply;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](GameObject& oldArm) { return &oldArm; }},
+        {"arm renamed, a spare renamed to arm",
+         [this](GameObject& oldArm) {
+             oldArm.SetName("broken");
+             GameObject* spare = fighter->FindByPath("spare");
+             spare->SetName("arm");
+             return spare;
+         }},
+        {"arm moved away, a new arm added",
+         [this](GameObject& oldArm) {
+             oldArm.SetParent(nullptr);
+             GameObject* arm = GameObject::Create("arm", fighter);
+             arm->AddComponent<Tint>();
+             GameObject::Create("weapon", arm);
+             return arm;
+         }},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        GameObject* spare = GameObject::Create("spare", fighter);
+        spare->AddComponent<Tint>();
+        GameObject::Create("weapon", spare);
+        GameObject* oldArm = Part("arm");
+        animator->Play("attack");
+        Runtime::Tick(0.5f);
+        ASSERT_NEAR(oldArm->transform().localEulerAngles().x, 45.0f, 1e-3f) << c.change;
+        animator->Play("idle");
+        Runtime::Tick(0.1f);
+        oldArm->transform().SetLocalEulerAngles(Vector3(0.0f));
+        GameObject* arm = c.apply(*oldArm);
+        animator->Play("attack");
+        Runtime::Tick(0.25f);
+        EXPECT_NEAR(arm->transform().localEulerAngles().x, 22.5f, 1e-3f) << c.change;
+        EXPECT_NEAR(arm->GetComponent<Tint>()->color.a, 0.75f, 1e-4f) << c.change;
+        if (arm != oldArm) {
+            EXPECT_EQ(oldArm->transform().localEulerAngles(), Vector3(0.0f)) << c.change;
+        }
+        TearDown();
+    }
 }
 
 TEST_F(AnimatorTest, DisabledAnimatorNeitherAdvancesNorFiresAndRestartsWhenEnabled) {

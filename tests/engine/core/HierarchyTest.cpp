@@ -172,6 +172,40 @@ TEST_F(Hierarchy, ComponentLookupsFollowTypesActivityAndOrder) {
     EXPECT_EQ(SceneManager::FindObjectOfType<Recorder>(), onPage);
 }
 
+// An interface lookup keeps answering by each component's own concrete type, also for a subclass
+// that adds the interface without naming a type of its own.
+struct Pointed {
+    virtual ~Pointed() = default;
+    virtual int Points() const = 0;
+};
+class Plain : public Component {
+    MUSTER_COMPONENT(Plain)
+};
+class PlainWithPoints : public Plain, public Pointed {
+  public:
+    int Points() const override { return 3; }
+};
+class Scored : public Component, public Pointed {
+    MUSTER_COMPONENT(Scored)
+
+  public:
+    int Points() const override { return 7; }
+};
+
+TEST_F(Hierarchy, InterfaceLookupsTellConcreteTypesApartAfterMisses) {
+    page->AddComponent<Plain>();
+    auto* scored = page->AddComponent<Scored>();
+    button->AddComponent<Recorder>("button");
+    auto* sub = button->AddComponent<PlainWithPoints>();
+    for (int round = 0; round < 3; ++round) {  // the later rounds answer from what the first learnt
+        EXPECT_EQ(page->GetComponent<Pointed>(), scored) << round;
+        EXPECT_EQ(button->GetComponent<Pointed>(), sub) << round;
+        EXPECT_EQ(button->GetComponent<Pointed>()->Points(), 3) << round;
+        EXPECT_EQ(canvas->GetComponentsInChildren<Pointed>(true).size(), 2u) << round;
+        EXPECT_EQ(label->GetComponent<Pointed>(), nullptr) << round;
+    }
+}
+
 TEST_F(Hierarchy, LayersOutsideTheRangeAreRefused) {
     LogCapture log;
     for (int bad : {-1, 32}) {

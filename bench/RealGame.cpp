@@ -15,6 +15,7 @@
 #include "engine/app/ScriptRunner.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/ui/Button.h"
 #include "game/GameMain.h"
 #include "game/board/ShowInfoPage.h"
@@ -141,13 +142,18 @@ bool RealGame::BackToBoard() {
         lastError = "no result page after the battle";
         return false;
     }
+    // Waits in game time: an unpaced windowed frame may take far less than a 60th of a second.
+    auto waitFor = [this](float seconds) {
+        const float end = engine::Time::unscaledTime() + seconds;
+        for (int i = 0; i < 60 * 60 && engine::Time::unscaledTime() < end; ++i) Frame();
+    };
     // Its close button shows 2 s after the page opens at the latest. A win may ask for a rating on top:
     // the player closes that first.
-    for (int i = 0; i < 60 * 2.2; ++i) Frame();
+    waitFor(2.2f);
     engine::GameObject* rating = engine::ScriptPath::Find("Canvas/RatePage");
     if (rating != nullptr && rating->activeInHierarchy() && !Command("tap Canvas/RatePage//closeBtn"))
         return false;
-    for (int i = 0; i < 60; ++i) Frame();
+    waitFor(1.0f);
     if (!Command(std::string("tap ") + kResultPage + "//thankBtn")) return false;
     for (int i = 0; i < 60 * 10 && resultOpen(); ++i) Frame();
     if (resultOpen()) {
@@ -155,7 +161,7 @@ bool RealGame::BackToBoard() {
         return false;
     }
     // The board slides back in over a second and a half.
-    for (int i = 0; i < 60 * 2; ++i) Frame();
+    waitFor(2.0f);
     return true;
 }
 

@@ -20,10 +20,13 @@ namespace engine::render {
 enum class PrimitiveShape { Box, Sphere, Cylinder, Capsule, Cone, Plane, Quad };
 
 Mesh MakeBox();
-Mesh MakeSphere(int segments = 24, int rings = 16);
-Mesh MakeCylinder(int segments = 24);
-Mesh MakeCapsule(int segments = 24, int ringsPerCap = 8);
-Mesh MakeCone(int segments = 24);
+// The default detail is the shared meshes' detail. A battle draws these by the hundred, each twice with
+// its outline, and a software rasteriser pays for every triangle; at 16 segments and 8 rings a rim
+// strays at most 4 % of its radius from round, under half a pixel on a fighter's head.
+Mesh MakeSphere(int segments = 16, int rings = 8);
+Mesh MakeCylinder(int segments = 16);
+Mesh MakeCapsule(int segments = 16, int ringsPerCap = 4);
+Mesh MakeCone(int segments = 16);
 Mesh MakePlane(int cells = 10);
 Mesh MakeQuad();
 

@@ -1,6 +1,9 @@
 // The built-in shapes: sizes, and faces that point outward (a reversed face is culled and shows a hole).
 #include "engine/render/Primitives.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace engine::render {
@@ -130,6 +133,45 @@ TEST(Mesh, ProblemsAreNamed) {
         Mesh mesh = MakeBox();
         c.spoil(mesh);
         EXPECT_NE(mesh.Problem().find(c.fragment), std::string::npos) << mesh.Problem();
+    }
+}
+
+// Round shapes are drawn by the hundred in a battle, each twice with its outline, so their triangle
+// counts are kept low; but the outline of a head or a body must stay round at the game's size. The
+// sag is how far the middle of an edge between two surface points (a quad's diagonal is the worst)
+// falls inside the true surface, as a share of the radius: 0.04 is under half a pixel on a head 24
+// pixels across, the size a fighter's head is drawn at on the 540 x 960 board.
+TEST(Primitives, RoundShapesStayRoundOnFewTriangles) {
+    struct Case {
+        PrimitiveShape shape;
+        std::size_t maxTriangles;
+        float (*distanceToCore)(
+            const glm::vec3&);  // from the point, line or segment the surface is round about
+    };
+    const Case cases[] = {
+        {PrimitiveShape::Sphere, 256, [](const glm::vec3& p) { return glm::length(p); }},
+        {PrimitiveShape::Capsule, 256,
+         [](const glm::vec3& p) {
+             return glm::length(p - glm::vec3(0.0f, glm::clamp(p.y, -0.5f, 0.5f), 0.0f));
+         }},
+        {PrimitiveShape::Cylinder, 64, [](const glm::vec3& p) { return glm::length(glm::vec2(p.x, p.z)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(PrimitiveShapeName(c.shape)));
+        const Mesh& mesh = GetPrimitive(c.shape);
+        EXPECT_LE(mesh.indices.size() / 3, c.maxTriangles);
+        float worstSag = 0.0f;
+        for (std::size_t i = 0; i < mesh.indices.size(); i += 3) {
+            for (std::size_t k = 0; k < 3; ++k) {
+                glm::vec3 a = mesh.positions[mesh.indices[i + k]];
+                glm::vec3 b = mesh.positions[mesh.indices[i + (k + 1) % 3]];
+                bool onSurface = std::abs(c.distanceToCore(a) - 0.5f) < 1e-4f &&
+                                 std::abs(c.distanceToCore(b) - 0.5f) < 1e-4f;
+                if (!onSurface) continue;
+                worstSag = std::max(worstSag, (0.5f - c.distanceToCore((a + b) * 0.5f)) / 0.5f);
+            }
+        }
+        EXPECT_LE(worstSag, 0.04f);
     }
 }
 

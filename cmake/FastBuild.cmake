@@ -79,13 +79,18 @@ function(muster_unity_sources out name batch)
     while(_start LESS _count)
       list(SUBLIST _files ${_start} ${_size} _group)
       set(_out ${CMAKE_CURRENT_BINARY_DIR}/unity/${name}_${_index}.cpp)
-      string(REPLACE ";" "|" _list "${_group}")
-      add_custom_command(OUTPUT ${_out}
-        COMMAND ${CMAKE_COMMAND} "-DOUTPUT=${_out}" "-DTAG=unity_${name}_${_index}" "-DINLINE_ANONYMOUS=${_inline}"
-                "-DSOURCES=${_list}"
-                -P ${MUSTER_UNITY_SCRIPT}
-        DEPENDS ${_group} ${MUSTER_UNITY_SCRIPT}
-        VERBATIM)
+      # The rule that writes the batch is made in cmake/unity (see there); here it is only a source.
+      set_source_files_properties(${_out} PROPERTIES GENERATED TRUE)
+      get_property(_jobs GLOBAL PROPERTY MUSTER_UNITY_JOBS)
+      if(NOT _jobs)
+        set(_jobs 0)
+      endif()
+      set_property(GLOBAL PROPERTY MUSTER_UNITY_OUT_${_jobs} ${_out})
+      set_property(GLOBAL PROPERTY MUSTER_UNITY_TAG_${_jobs} unity_${name}_${_index})
+      set_property(GLOBAL PROPERTY MUSTER_UNITY_INLINE_${_jobs} ${_inline})
+      set_property(GLOBAL PROPERTY MUSTER_UNITY_SOURCES_${_jobs} "${_group}")
+      math(EXPR _jobs "${_jobs} + 1")
+      set_property(GLOBAL PROPERTY MUSTER_UNITY_JOBS ${_jobs})
       list(APPEND _batches ${_out})
       math(EXPR _index "${_index} + 1")
       math(EXPR _start "${_start} + ${_size}")

@@ -223,10 +223,14 @@ TEST_F(FramePasses, RandomHierarchyChangesKeepThePassesInWalkOrder) {
                     first = o->GetComponent<Recorder>();
                 if (first == nullptr) continue;
                 const int count = 1 + pick(3);
-                first->onEvent = [&, count](Recorder& self, const std::string& event) {
+                first->onEvent = [&act, count](Recorder& self, const std::string& event) {
                     if (event != "Update") return;
+                    // Clearing onEvent destroys this closure, and act() may destroy `self`: only locals
+                    // from here on.
+                    const int times = count;
+                    auto* const actOnce = &act;
                     self.onEvent = nullptr;
-                    for (int i = 0; i < count; ++i) act();
+                    for (int i = 0; i < times; ++i) (*actOnce)();
                 };
                 Ref<Recorder> keep(first);
                 Frames(1);

@@ -285,7 +285,9 @@ bool GoldLabelLayout::Arrange(Role& role, engine::GameObject& label, double valu
     };
     const View view(*camera);
     const Canvas mine(*canvas);
-    std::vector<Flying> flying;
+    // Kept between calls with its room: a placement in a battle allocates nothing.
+    static std::vector<Flying> flying;
+    flying.clear();
     for (Shown& shown : recent) {
         if (!shown.placed) continue;
         const engine::Transform* theirs = shown.label->transform().parent();

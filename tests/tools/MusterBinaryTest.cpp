@@ -150,7 +150,9 @@ TEST_F(MusterBinary, TheLogFileGetsEveryLineAndAReleaseConsoleOnlyWarningsAndErr
 TEST_F(MusterBinary, TheSeedRepeatsTheDrawsOfARunAndABadSeedIsRefused) {
     auto groupWith = [&](const std::string& seed, const std::string& name) {
         const std::string dataDir = "--data-dir '" + (folder / name).string() + "'";
-        BinaryResult game = RunMuster("--headless --frames 30 --seed " + seed + " " + dataDir);
+        // The debug run mode prints info lines on the console in every build.
+        BinaryResult game =
+            RunMuster("--headless --run-mode debug --frames 30 --seed " + seed + " " + dataDir);
         EXPECT_EQ(game.exitCode, 0) << game.output;
         EXPECT_NE(game.output.find("[info] random seed " + seed + "\n"), std::string::npos) << game.output;
         return RunMuster(dataDir + " settings get ABVERSION_NEW1").output;

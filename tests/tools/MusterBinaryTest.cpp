@@ -11,26 +11,18 @@
 #include <fstream>
 #include <string>
 
+#include "harness/ShellRun.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct BinaryResult {
-    int exitCode = -1;
-    std::string output;
-};
+using BinaryResult = testshell::ShellResult;
 
 BinaryResult RunMuster(const std::string& arguments, const std::string& environment = "") {
     const std::string command = environment + " SDL_AUDIODRIVER=dummy '" + std::string(MUSTER_BINARY_PATH) +
                                 "' " + arguments + " 2>&1";
-    BinaryResult result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    std::array<char, 4096> buffer{};
-    while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) result.output.append(buffer.data(), n);
-    int status = pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return testshell::RunShell(command);
 }
 
 struct MusterBinary : ::testing::Test {

@@ -16,26 +16,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "harness/ShellRun.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int exitCode = -1;
-    std::string output;
-};
+using Result = testshell::ShellResult;
 
 Result RunFormatter(const std::string& arguments) {
     const std::string command = "python3 '" + std::string(MUSTER_SOURCE_DIR) +
                                 "/tools/templatefmt/templatefmt.py' " + arguments + " 2>&1";
-    Result result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return result;
-    std::array<char, 4096> buffer{};
-    while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) result.output.append(buffer.data(), n);
-    int status = pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return testshell::RunShell(command);
 }
 
 std::string ReadText(const fs::path& file) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <optional>
 
 #include "engine/assets/Assets.h"
@@ -221,8 +222,8 @@ class PrefabBuilder {
 
     // The parsed file a "$include" names, or nullopt with `problem` set (missing, malformed, a loop
     // through `chain`, too deep).
-    static std::optional<json> ReadPart(const json& pathValue, const std::vector<std::string>& chain,
-                                        std::string& problem) {
+    std::optional<json> ReadPart(const json& pathValue, const std::vector<std::string>& chain,
+                                 std::string& problem) {
         if (!pathValue.is_string() || pathValue.get<std::string>().empty()) {
             problem = "\"$include\" must name a file";
             return std::nullopt;
@@ -239,13 +240,15 @@ class PrefabBuilder {
                       " includes deep";
             return std::nullopt;
         }
+        // A part used many times in one template (a button's press animation) is read and parsed once.
+        if (auto known = parsedParts.find(path); known != parsedParts.end()) return known->second;
         auto bytes = Assets::ReadBuiltin(path);
         if (!bytes) {
             problem = "included file '" + path + "' not found";
             return std::nullopt;
         }
         try {
-            return json::parse(bytes->begin(), bytes->end());
+            return parsedParts.emplace(path, json::parse(bytes->begin(), bytes->end())).first->second;
         } catch (const json::exception& e) {
             problem = "included file '" + path + "' is malformed JSON: " + e.what();
             return std::nullopt;
@@ -298,7 +301,8 @@ class PrefabBuilder {
 
     const std::string& source;
     std::vector<std::function<void(GameObject&)>> deferred;
-    std::vector<std::string> nodeChain;  // the node parts being built, outermost first
+    std::vector<std::string> nodeChain;                    // the node parts being built, outermost first
+    std::map<std::string, json, std::less<>> parsedParts;  // included files read so far, by path
 };
 
 }  // namespace

@@ -13,27 +13,17 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "harness/ShellRun.h"
 
 namespace {
 
-struct ProbeRun {
-    int exitCode = -1;
-    std::string output;
-};
+using ProbeRun = testshell::ShellResult;
 
-// `env` is put before the command (NAME=value ...).
 ProbeRun RunProbe(const std::string& probe, const std::string& env = "") {
     const std::string command =
         env + " /proc/" + std::to_string(::getpid()) +
         "/exe --gtest_also_run_disabled_tests --gtest_filter=ListenerProbe.DISABLED_" + probe + " 2>&1";
-    ProbeRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) run.output += buffer;
-    const int status = ::pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return testshell::RunShell(command);
 }
 
 }  // namespace

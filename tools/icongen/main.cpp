@@ -48,7 +48,6 @@ const Color kSkin{0.96f, 0.78f, 0.62f, 1};
 const Color kOutline{0.12f, 0.1f, 0.16f, 1};
 const Color kWood{0.55f, 0.36f, 0.2f, 1};
 const Color kGold{1.0f, 0.82f, 0.2f, 1};
-const Color kSteel{0.85f, 0.88f, 0.92f, 1};
 
 void Badge(Canvas& c, Color level, bool locked) {
     const Point mid{kPortrait / 2.0f, kPortrait / 2.0f};

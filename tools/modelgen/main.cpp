@@ -332,8 +332,10 @@ json Key(float time, json value) {
     return {{"time", time}, {"value", std::move(value)}};
 }
 
-json Track(const std::string& property, json keys) {
-    return {{"path", "model"}, {"property", property}, {"keys", std::move(keys)}};
+// The keys arrive as a list so that one key stays an array of one: a braced single json value
+// would be read as that value itself by some compilers.
+json Track(const std::string& property, std::vector<json> keys) {
+    return {{"path", "model"}, {"property", property}, {"keys", json(std::move(keys))}};
 }
 
 // Every state moves only "model", the one animated path both kinds of figure share; its scale is the

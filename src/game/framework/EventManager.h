@@ -53,7 +53,8 @@ class EventListener final : public EventListenerBase {
     void InvokeWith(const std::string& eventName, const std::vector<std::any>& args,
                     std::index_sequence<I...>) const {
         std::tuple<const P*...> values{std::any_cast<P>(&args[I])...};
-        if (((std::get<I>(values) == nullptr) || ...)) throw ArgumentError(eventName, args);
+        const bool missing = (... || !std::get<I>(values));
+        if (missing) throw ArgumentError(eventName, args);
         action(*std::get<I>(values)...);
     }
     static std::invalid_argument ArgumentError(const std::string& eventName,

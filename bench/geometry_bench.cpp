@@ -59,7 +59,8 @@ void BM_RealBattleTriangles(benchmark::State& state) {
         culled = {};
         const engine::render::Camera& camera = engine::render::RenderSystem::MainCamera();
         const glm::mat4 viewProjection = camera.ViewProjection(glm::vec2(540.0f, 960.0f));
-        for (engine::MeshRenderer* renderer : engine::SceneManager::FindObjectsOfType<engine::MeshRenderer>()) {
+        for (engine::MeshRenderer* renderer :
+             engine::SceneManager::FindObjectsOfType<engine::MeshRenderer>()) {
             if (!renderer->isActiveAndEnabled() || !renderer->visible()) continue;
             const engine::render::Mesh& mesh = renderer->mesh();
             Tally& tally = renderer->InView(viewProjection) ? drawn[CategoryOf(*renderer)] : culled;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include <glm/gtc/constants.hpp>
 
@@ -61,11 +62,18 @@ struct GridPoint {
 // A round grid whose odd rows sit half a column round from the even ones, so each band between two rows
 // is a ring of near-equilateral triangles: on a sphere that halves the worst edge's sag against the square
 // grid's long diagonals for the same triangle count. point(turn, row) gets the fraction of a turn round
-// the axis; every row has columns + 1 vertices, the last one on the first's position (the texture seam).
+// the axis. Rows 0 and `rows` are the poles, one vertex each (shaded once, not once per column); every
+// other row has columns + 1 vertices, the last one on the first's position (the texture seam).
 template <typename PointFn>
 void AddStaggeredGrid(Mesh& mesh, int columns, int rows, PointFn point) {
-    auto first = static_cast<std::uint32_t>(mesh.positions.size());
+    std::vector<std::uint32_t> rowStart;
     for (int row = 0; row <= rows; ++row) {
+        rowStart.push_back(static_cast<std::uint32_t>(mesh.positions.size()));
+        if (row == 0 || row == rows) {
+            auto [position, normal, uv] = point(0.5f, row);
+            AddVertex(mesh, position, normal, uv);
+            continue;
+        }
         const float shift = (row % 2 == 1) ? 0.5f : 0.0f;
         for (int column = 0; column <= columns; ++column) {
             auto [position, normal, uv] =
@@ -74,8 +82,10 @@ void AddStaggeredGrid(Mesh& mesh, int columns, int rows, PointFn point) {
         }
     }
     auto at = [&](int column, int row) {
-        return first + static_cast<std::uint32_t>(row * (columns + 1) + column);
+        const bool pole = row == 0 || row == rows;
+        return rowStart[static_cast<std::size_t>(row)] + (pole ? 0u : static_cast<std::uint32_t>(column));
     };
+    // Triangles with two corners on a pole have no area and are left out by AddTriangle.
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
             if (row % 2 == 0) {
@@ -96,14 +106,15 @@ void AddDisc(Mesh& mesh, int segments, float radius, float y, bool up) {
     glm::vec3 normal(0.0f, up ? 1.0f : -1.0f, 0.0f);
     std::uint32_t centre = AddVertex(mesh, glm::vec3(0.0f, y, 0.0f), normal, glm::vec2(0.5f));
     auto first = static_cast<std::uint32_t>(mesh.positions.size());
-    for (int i = 0; i <= segments; ++i) {
+    // The rim closes on its first vertex: a flat face's uvs need no seam.
+    for (int i = 0; i < segments; ++i) {
         float angle = glm::two_pi<float>() * static_cast<float>(i) / static_cast<float>(segments);
         glm::vec2 rim(std::cos(angle), std::sin(angle));
         AddVertex(mesh, glm::vec3(rim.x * radius, y, rim.y * radius), normal, rim * 0.5f + 0.5f);
     }
     for (int i = 0; i < segments; ++i) {
         AddTriangle(mesh, centre, first + static_cast<std::uint32_t>(i),
-                    first + static_cast<std::uint32_t>(i + 1));
+                    first + static_cast<std::uint32_t>((i + 1) % segments));
     }
 }
 

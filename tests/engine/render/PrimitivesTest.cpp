@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -179,21 +180,22 @@ TEST(Primitives, RoundShapesStayRoundOnFewTriangles) {
         PrimitiveShape shape;
         PrimitiveDetail detail;
         std::size_t maxTriangles;
+        std::size_t maxVertices;  // the vertex stage runs once per vertex: no duplicates beyond the seam
         DistanceFn distanceToCore;
     };
     const Case cases[] = {
-        {PrimitiveShape::Sphere, PrimitiveDetail::High, 168, sphere},
-        {PrimitiveShape::Sphere, PrimitiveDetail::Medium, 100, sphere},
-        {PrimitiveShape::Sphere, PrimitiveDetail::Low, 42, sphere},
-        {PrimitiveShape::Capsule, PrimitiveDetail::High, 224, capsule},
-        {PrimitiveShape::Capsule, PrimitiveDetail::Medium, 120, capsule},
-        {PrimitiveShape::Capsule, PrimitiveDetail::Low, 56, capsule},
-        {PrimitiveShape::Cylinder, PrimitiveDetail::High, 64, cylinder},
-        {PrimitiveShape::Cylinder, PrimitiveDetail::Medium, 36, cylinder},
-        {PrimitiveShape::Cylinder, PrimitiveDetail::Low, 24, cylinder},
-        {PrimitiveShape::Cone, PrimitiveDetail::High, 32, cone},
-        {PrimitiveShape::Cone, PrimitiveDetail::Medium, 18, cone},
-        {PrimitiveShape::Cone, PrimitiveDetail::Low, 12, cone},
+        {PrimitiveShape::Sphere, PrimitiveDetail::High, 168, 92, sphere},
+        {PrimitiveShape::Sphere, PrimitiveDetail::Medium, 100, 57, sphere},
+        {PrimitiveShape::Sphere, PrimitiveDetail::Low, 42, 26, sphere},
+        {PrimitiveShape::Capsule, PrimitiveDetail::High, 224, 122, capsule},
+        {PrimitiveShape::Capsule, PrimitiveDetail::Medium, 120, 68, capsule},
+        {PrimitiveShape::Capsule, PrimitiveDetail::Low, 56, 34, capsule},
+        {PrimitiveShape::Cylinder, PrimitiveDetail::High, 64, 68, cylinder},
+        {PrimitiveShape::Cylinder, PrimitiveDetail::Medium, 36, 40, cylinder},
+        {PrimitiveShape::Cylinder, PrimitiveDetail::Low, 24, 28, cylinder},
+        {PrimitiveShape::Cone, PrimitiveDetail::High, 32, 50, cone},
+        {PrimitiveShape::Cone, PrimitiveDetail::Medium, 18, 29, cone},
+        {PrimitiveShape::Cone, PrimitiveDetail::Low, 12, 20, cone},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(PrimitiveShapeName(c.shape)) + " at " +
@@ -201,6 +203,10 @@ TEST(Primitives, RoundShapesStayRoundOnFewTriangles) {
         const Mesh& mesh = GetPrimitive(c.shape, c.detail);
         EXPECT_EQ(mesh.Problem(), "");
         EXPECT_LE(mesh.indices.size() / 3, c.maxTriangles);
+        EXPECT_LE(mesh.positions.size(), c.maxVertices);
+        std::vector<bool> used(mesh.positions.size(), false);
+        for (std::uint32_t index : mesh.indices) used[index] = true;
+        EXPECT_EQ(std::count(used.begin(), used.end(), false), 0) << "vertices no triangle uses";
         auto onSurface = [&](const glm::vec3& p) { return std::abs(c.distanceToCore(p) - 0.5f) < 1e-4f; };
         auto sag = [&](const glm::vec3& p) { return (0.5f - c.distanceToCore(p)) / 0.5f; };
         float worstEdge = 0.0f;

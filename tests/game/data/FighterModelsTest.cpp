@@ -264,8 +264,9 @@ TEST_F(FighterModelsTest, RoundPartsAreCutToTheirSizeOnScreen) {
                     across = std::max(across, glm::length(glm::vec3(world[1])));
                 const float radiusPixels = 0.5f * across * pixelsPerUnit;
                 // The full cut is as fine as a part gets; a coarser one must hold the half pixel.
-                if (part->detail() != engine::render::PrimitiveDetail::High)
+                if (part->detail() != engine::render::PrimitiveDetail::High) {
                     EXPECT_LE(engine::render::PrimitiveSagLimit(part->detail()) * radiusPixels, 0.5f + 1e-3f);
+                }
                 if (name == "head" || name == "helmet" || name == "body") {
                     EXPECT_EQ(part->detail(), engine::render::PrimitiveDetail::High);
                 }

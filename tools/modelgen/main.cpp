@@ -316,12 +316,13 @@ json Fighter(int id) {
     json model = ranged ? RangedModel(level) : MeleeModel(level);
     model["transform"]["scale"] = Vec(size, size, size);
     AddChild(root, std::move(model));
-    // A flat ring in the level's colour under the feet: the level reads from above at a glance.
-    AddChild(root, Part("levelRing", "cylinder", LevelColor(level), Vec(0, 0.01f, 0), Vec(0, 0, 0),
+    // A flat ring in the level's colour under the feet: the level reads from above at a glance. Both rings
+    // lie on the ground, where no camera sees their undersides: discs, cylinders open below.
+    AddChild(root, Part("levelRing", "disc", LevelColor(level), Vec(0, 0.01f, 0), Vec(0, 0, 0),
                         Vec(0.78f * size, 0.02f, 0.78f * size)));
     // A wider, flatter disc below it shows as a band round the level ring: the side's colour, which the
     // game sets (red for the enemy).
-    AddChild(root, Part("teamRing", "cylinder", kTeamBlue, Vec(0, 0.005f, 0), Vec(0, 0, 0),
+    AddChild(root, Part("teamRing", "disc", kTeamBlue, Vec(0, 0.005f, 0), Vec(0, 0, 0),
                         Vec(kFootprint * size, 0.01f, kFootprint * size)));
     AddChild(root, Node("beatPos", Vec(0, 0.6f * size, 0)));
     AddChild(root, LifeCanvas(1.55f * size + (level >= 8 ? 0.15f : 0.0f)));
@@ -475,7 +476,7 @@ void AssignDetail(json& node, Vec3 parentScale, Vec3 parentPosition, const Pixel
             float across = 0.0f;  // the width of the round cross-section, in world units
             if (shape == "sphere")
                 across = std::max({world.x, world.y, world.z});
-            else if (shape == "capsule" || shape == "cylinder" || shape == "cone")
+            else if (shape == "capsule" || shape == "cylinder" || shape == "disc" || shape == "cone")
                 across = std::max(world.x, world.z);
             else if (shape == "plane")
                 component["detail"] = "low";  // flat: lit the same all over, so one cell looks the same

@@ -163,7 +163,9 @@ Mesh MakeSphere(int segments, int rings) {
     return mesh;
 }
 
-Mesh MakeCylinder(int segments) {
+namespace {
+
+Mesh MakeCylinderSides(int segments, bool bottom) {
     segments = std::max(segments, 3);
     Mesh mesh;
     AddGrid(mesh, segments, 1, [&](int column, int row) {
@@ -175,8 +177,18 @@ Mesh MakeCylinder(int segments) {
                          glm::vec2(u, static_cast<float>(row))};
     });
     AddDisc(mesh, segments, 0.5f, 1.0f, true);
-    AddDisc(mesh, segments, 0.5f, -1.0f, false);
+    if (bottom) AddDisc(mesh, segments, 0.5f, -1.0f, false);
     return mesh;
+}
+
+}  // namespace
+
+Mesh MakeCylinder(int segments) {
+    return MakeCylinderSides(segments, true);
+}
+
+Mesh MakeDisc(int segments) {
+    return MakeCylinderSides(segments, false);
 }
 
 Mesh MakeCapsule(int segments, int ringsPerCap) {
@@ -263,9 +275,11 @@ Mesh BuildPrimitive(PrimitiveShape shape, PrimitiveDetail detail) {
             constexpr int kRings[] = {4, 6, 7};
             return MakeSphere(kSegments[level], kRings[level]);
         }
-        case PrimitiveShape::Cylinder: {
+        case PrimitiveShape::Cylinder:
+        case PrimitiveShape::Disc: {
             constexpr int kSegments[] = {6, 9, 16};
-            return MakeCylinder(kSegments[level]);
+            return shape == PrimitiveShape::Disc ? MakeDisc(kSegments[level])
+                                                 : MakeCylinder(kSegments[level]);
         }
         case PrimitiveShape::Capsule: {
             constexpr int kSegments[] = {7, 10, 14};
@@ -286,7 +300,7 @@ Mesh BuildPrimitive(PrimitiveShape shape, PrimitiveDetail detail) {
     return MakeQuad();
 }
 
-constexpr int kShapeCount = static_cast<int>(PrimitiveShape::Quad) + 1;
+constexpr int kShapeCount = static_cast<int>(PrimitiveShape::Disc) + 1;
 constexpr int kDetailCount = static_cast<int>(PrimitiveDetail::High) + 1;
 
 }  // namespace
@@ -317,6 +331,7 @@ const PrimitiveBounds& GetPrimitiveBounds(PrimitiveShape shape) {
         {{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},  // cone
         {{-5.0f, 0.0f, -5.0f}, {5.0f, 0.0f, 5.0f}},   // plane
         {{-0.5f, -0.5f, 0.0f}, {0.5f, 0.5f, 0.0f}},   // quad
+        {{-0.5f, -1.0f, -0.5f}, {0.5f, 1.0f, 0.5f}},  // disc
     }};
     return kBounds[static_cast<std::size_t>(std::clamp(static_cast<int>(shape), 0, kShapeCount - 1))];
 }
@@ -326,7 +341,7 @@ std::optional<PrimitiveShape> ParsePrimitiveShape(std::string_view name) {
         std::string_view name;
         PrimitiveShape shape;
     };
-    static constexpr std::array<Entry, 8> kNames{{
+    static constexpr std::array<Entry, 9> kNames{{
         {"box", PrimitiveShape::Box},
         {"cube", PrimitiveShape::Box},
         {"sphere", PrimitiveShape::Sphere},
@@ -335,6 +350,7 @@ std::optional<PrimitiveShape> ParsePrimitiveShape(std::string_view name) {
         {"cone", PrimitiveShape::Cone},
         {"plane", PrimitiveShape::Plane},
         {"quad", PrimitiveShape::Quad},
+        {"disc", PrimitiveShape::Disc},
     }};
     for (const Entry& entry : kNames) {
         if (entry.name == name) return entry.shape;
@@ -358,6 +374,8 @@ std::string_view PrimitiveShapeName(PrimitiveShape shape) {
             return "plane";
         case PrimitiveShape::Quad:
             return "quad";
+        case PrimitiveShape::Disc:
+            return "disc";
     }
     return "?";
 }

@@ -4,6 +4,7 @@
 //   Box       1 x 1 x 1, centred, one flat face per side
 //   Sphere    diameter 1, centred
 //   Cylinder  diameter 1, height 2 (y from -1 to 1), capped
+//   Disc      a cylinder open below: for flat things lying on the ground, which no camera sees from under
 //   Capsule   diameter 1, height 2 (y from -1 to 1), round ends
 //   Cone      base diameter 1, height 1 (y from -0.5 to 0.5), apex up, capped
 //   Plane     10 x 10 in XZ at y = 0, facing +Y, 10 x 10 cells
@@ -17,7 +18,7 @@
 
 namespace engine::render {
 
-enum class PrimitiveShape { Box, Sphere, Cylinder, Capsule, Cone, Plane, Quad };
+enum class PrimitiveShape { Box, Sphere, Cylinder, Capsule, Cone, Plane, Quad, Disc };
 
 // How finely a shared round shape is cut. High is the detail a fighter's head needs up close; a part a
 // few pixels across looks the same at Medium or Low on a fraction of the triangles. Flat shapes (box,
@@ -45,6 +46,7 @@ Mesh MakeBox();
 // its radius from round, under half a pixel on a fighter's head.
 Mesh MakeSphere(int segments = 16, int rings = 8);
 Mesh MakeCylinder(int segments = 16);
+Mesh MakeDisc(int segments = 16);
 Mesh MakeCapsule(int segments = 16, int ringsPerCap = 4);
 Mesh MakeCone(int segments = 16);
 Mesh MakePlane(int cells = 10);

@@ -25,6 +25,7 @@ const ShapeCase kShapes[] = {
     {PrimitiveShape::Cone, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}, true},
     {PrimitiveShape::Plane, {-5.0f, 0.0f, -5.0f}, {5.0f, 0.0f, 5.0f}, false},
     {PrimitiveShape::Quad, {-0.5f, -0.5f, 0.0f}, {0.5f, 0.5f, 0.0f}, false},
+    {PrimitiveShape::Disc, {-0.5f, -1.0f, -0.5f}, {0.5f, 1.0f, 0.5f}, true},
 };
 
 const PrimitiveDetail kDetails[] = {PrimitiveDetail::Low, PrimitiveDetail::Medium, PrimitiveDetail::High};
@@ -101,6 +102,29 @@ TEST(Primitives, FlatShapesFaceTheirDocumentedSide) {
                 glm::cross(mesh.positions[mesh.indices[i + 1]] - a, mesh.positions[mesh.indices[i + 2]] - a);
             ASSERT_GT(glm::dot(glm::normalize(face), c.facing), 0.999f);
         }
+    }
+}
+
+// A disc is a cylinder that no camera sees from below: the same top and side, nothing facing down.
+TEST(Primitives, ADiscIsACylinderWithoutItsUnderside) {
+    for (PrimitiveDetail detail : kDetails) {
+        SCOPED_TRACE(std::string(PrimitiveDetailName(detail)));
+        const Mesh& disc = GetPrimitive(PrimitiveShape::Disc, detail);
+        const Mesh& cylinder = GetPrimitive(PrimitiveShape::Cylinder, detail);
+        auto facingDown = [](const Mesh& mesh) {
+            int count = 0;
+            for (std::size_t i = 0; i < mesh.indices.size(); i += 3) {
+                const glm::vec3 a = mesh.positions[mesh.indices[i]];
+                const glm::vec3 face = glm::cross(mesh.positions[mesh.indices[i + 1]] - a,
+                                                  mesh.positions[mesh.indices[i + 2]] - a);
+                if (glm::normalize(face).y < -0.5f) ++count;
+            }
+            return count;
+        };
+        EXPECT_EQ(facingDown(disc), 0);
+        EXPECT_GT(facingDown(cylinder), 0);
+        EXPECT_EQ(disc.indices.size() / 3 + static_cast<std::size_t>(facingDown(cylinder)),
+                  cylinder.indices.size() / 3);
     }
 }
 
@@ -193,6 +217,9 @@ TEST(Primitives, RoundShapesStayRoundOnFewTriangles) {
         {PrimitiveShape::Cylinder, PrimitiveDetail::High, 64, 68, cylinder},
         {PrimitiveShape::Cylinder, PrimitiveDetail::Medium, 36, 40, cylinder},
         {PrimitiveShape::Cylinder, PrimitiveDetail::Low, 24, 28, cylinder},
+        {PrimitiveShape::Disc, PrimitiveDetail::High, 48, 51, cylinder},
+        {PrimitiveShape::Disc, PrimitiveDetail::Medium, 27, 30, cylinder},
+        {PrimitiveShape::Disc, PrimitiveDetail::Low, 18, 21, cylinder},
         {PrimitiveShape::Cone, PrimitiveDetail::High, 32, 50, cone},
         {PrimitiveShape::Cone, PrimitiveDetail::Medium, 18, 29, cone},
         {PrimitiveShape::Cone, PrimitiveDetail::Low, 12, 20, cone},

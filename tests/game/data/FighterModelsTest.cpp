@@ -238,7 +238,7 @@ TEST_F(FighterModelsTest, TheTableRadiusIsTheDrawnFootprintAndTheMeleeReachClear
 // in pixels there (the nearest row, about 52 units away, with the 28-degree view on 960 pixels) times the
 // cut's sag stays under half a pixel (the full cut is the finest there is). The head, helmet and body keep
 // the full cut, for the board's close-up of one fighter. A fighter stays within a triangle budget (a
-// template holds 880 to 1,600; cut like its head, 1,400 to 2,400).
+// template holds 850 to 1,550; cut like its head, 1,400 to 2,400).
 TEST_F(FighterModelsTest, RoundPartsAreCutToTheirSizeOnScreen) {
     const float pixelsPerUnit = 960.0f / (2.0f * std::tan(glm::radians(14.0f)) * 52.0f);
     for (const char* table : {"RoleData101.bytes", "RoleData103.bytes"}) {
@@ -256,7 +256,8 @@ TEST_F(FighterModelsTest, RoundPartsAreCutToTheirSizeOnScreen) {
                 const engine::render::PrimitiveShape shape = part->shape();
                 using engine::render::PrimitiveShape;
                 if (shape != PrimitiveShape::Sphere && shape != PrimitiveShape::Capsule &&
-                    shape != PrimitiveShape::Cylinder && shape != PrimitiveShape::Cone)
+                    shape != PrimitiveShape::Cylinder && shape != PrimitiveShape::Disc &&
+                    shape != PrimitiveShape::Cone)
                     continue;
                 const glm::mat4& world = part->transform().localToWorldMatrix();
                 float across = std::max(glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[2])));

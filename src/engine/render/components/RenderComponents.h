@@ -4,7 +4,7 @@
 // Not the renderer's set-up: the App installs the renderer.
 //
 // Template fields (all optional):
-//   MeshRenderer  "shape": "box"|"sphere"|"cylinder"|"capsule"|"cone"|"plane"|"quad" ("cube" = box),
+//   MeshRenderer  "shape": "box"|"sphere"|"cylinder"|"disc"|"capsule"|"cone"|"plane"|"quad" ("cube" = box),
 //                 "detail": "low"|"medium"|"high" (the cut of a round shape; default high),
 //                 "color": [r, g, b] or [r, g, b, a], "texture": sprite path,
 //                 "floats": {"_UseOutLine": 1, ...}, "shadow": blob radius, "visible": bool

@@ -153,8 +153,25 @@ void Role::ChangeState(RoleState* state) {
 void Role::InitBattle() {
     attackOver = true;
     life = FullLife();
+    fallenName = FallenName{MakeFallenName(), roleData, isEnemy, brickIndex, true};
     ChangeState(RoleStateAttack::GetInstance());
     WarmSpares();
+}
+
+std::string Role::MakeFallenName() const {
+    std::string name = isEnemy ? "die_enemy_" : "die_self_";
+    if (roleData != nullptr) name += std::to_string(roleData->type) + "_" + std::to_string(roleData->ID);
+    name += "|" + std::to_string(brickIndex);
+    return name;
+}
+
+std::string Role::TakeFallenName() {
+    FallenName& made = fallenName;
+    const bool current =
+        made.ready && made.row == roleData && made.enemy == isEnemy && made.cell == brickIndex;
+    made.ready = false;
+    // Handed over, not copied: the object takes the string's own buffer.
+    return current ? std::move(made.text) : MakeFallenName();
 }
 
 void Role::WarmSpares() {

@@ -118,11 +118,7 @@ void RoleStateDie::enter(Role& role) {
         service->doVibrator(100);
     }
     engine::GameObject& object = *role.gameObject();
-    std::string name = role.isEnemy ? "die_enemy_" : "die_self_";
-    if (role.roleData != nullptr)
-        name += std::to_string(role.roleData->type) + "_" + std::to_string(role.roleData->ID);
-    name += "|" + std::to_string(role.brickIndex);
-    object.SetName(std::move(name));
+    object.SetName(role.TakeFallenName());
     object.SetAsLastSibling();
 }
 

@@ -50,8 +50,10 @@ void RoleStateMove::update(Role& role, float dt) {
         return;
     }
     if (role.roleData == nullptr) return;
-    GameCommon::AdjustDirection(role, *nearest);
+    // Facing the foe is turning by the same angle the step takes (turning moves no beat point): it is
+    // worked out once for both.
     const float theta = GameCommon::GetRoleAngle(role, *nearest);
+    role.gameObject()->transform().SetLocalEulerAngles(engine::Vector3(0.0f, theta, 0.0f));
     if (GameCommon::GetDistance(role, *nearest) <= role.roleData->attackDistance || BlockedAhead(role)) {
         role.attackRole = nearest;
         role.ChangeState(RoleStateAttack::GetInstance());

@@ -125,7 +125,8 @@ engine::Vector3 Role::GetBeatPos() const {
     const engine::Transform& t = gameObject()->transform();
     engine::Vector3 pos = t.localPosition();
     engine::GameObject* beat = beatPoint.Get();
-    if (beat == nullptr || !beat->IsChildOf(*gameObject())) {
+    // Found once; checked with the cheap test first (it is a direct child), since searches ask often.
+    if (beat == nullptr || (beat->parent() != gameObject() && !beat->IsChildOf(*gameObject()))) {
         beat = gameObject()->FindByPath(kBeatPosPath);
         beatPoint = beat;
     }

@@ -97,6 +97,13 @@ void BattleEngine::InitBattle(int32_t stageId) {
         enemyTotalLife += role->life;
     }
     bulletList.clear();
+    // Room for the shots in flight: as many as every shooter keeps ready, so the first volleys grow no list.
+    std::size_t shots = 0;
+    for (const auto* side : {&dm.mySelfActors, &dm.enemyActors})
+        for (const auto& role : *side)
+            if (role && role->roleData != nullptr && role->roleData->type != 1) shots += Role::kWarmBullets;
+    bulletList.reserve(shots);
+    stepBullets.reserve(shots);
     tempGold = 0.0;
     lastStageWon = false;
     WarmSounds();

@@ -122,7 +122,7 @@ struct Shown {
     engine::Ref<Role> role;
     double value = 0.0;
     float time = 0.0f;
-    engine::Vector3 local;  // the label's start on its canvas
+    engine::Vector3 local{0.0f};  // the label's start on its canvas
     Extent extent;
     bool placed = false;  // by the camera; otherwise by the ground
     float x = 0.0f;       // placed by the ground: where it stands, the fighter's spot plus the offset

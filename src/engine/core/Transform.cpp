@@ -1,5 +1,7 @@
 #include "engine/core/Transform.h"
 
+#include <cstring>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/GameObject.h"
@@ -15,6 +17,12 @@ const Transform* ParentOf(const GameObject& owner) {
 
 float SafeDivide(float value, float by) {
     return by != 0.0f ? value / by : value;
+}
+
+// Bit for bit: a write of the value already held changes no cached matrix, so it need not stale them (an
+// animated pose mostly holds still). -0 and 0 differ here, as they may in the maths after them.
+bool SameBits(const Vector3& a, const Vector3& b) {
+    return std::memcmp(&a, &b, sizeof(Vector3)) == 0;
 }
 
 }  // namespace
@@ -34,11 +42,13 @@ void Transform::MarkWorldDirty() const {
 }
 
 void Transform::SetLocalPosition(const Vector3& position) {
+    if (SameBits(localPositionValue, position)) return;
     localPositionValue = position;
     MarkLocalDirty();
 }
 
 void Transform::SetLocalEulerAngles(const Vector3& degrees) {
+    if (SameBits(localEulerValue, degrees)) return;
     localEulerValue = degrees;
     MarkLocalDirty();
 }
@@ -48,16 +58,17 @@ Quaternion Transform::localRotation() const {
 }
 
 void Transform::SetLocalRotation(const Quaternion& rotation) {
-    localEulerValue = QuaternionToEuler(rotation);
-    MarkLocalDirty();
+    SetLocalEulerAngles(QuaternionToEuler(rotation));
 }
 
 void Transform::SetLocalScale(const Vector3& scale) {
+    if (SameBits(localScaleValue, scale)) return;
     localScaleValue = scale;
     MarkLocalDirty();
 }
 
 void Transform::SetLocalPositionAndRotation(const Vector3& position, const Vector3& eulerDegrees) {
+    if (SameBits(localPositionValue, position) && SameBits(localEulerValue, eulerDegrees)) return;
     localPositionValue = position;
     localEulerValue = eulerDegrees;
     MarkLocalDirty();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/core/ComponentRegistry.h"
@@ -35,9 +36,29 @@ void RotateSelf::Update(float deltaTime) {
     transform().SetLocalEulerAngles({0.0f, 0.0f, zValue});
 }
 
+namespace {
+template <class T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+}  // namespace
+
 void ChangeRotator::Update(float) {
-    if (engine::Camera* camera = engine::Camera::main())
-        transform().SetRotation(camera->transform().rotation());
+    engine::Camera* camera = engine::Camera::main();
+    if (camera == nullptr) return;
+    engine::Transform& t = transform();
+    const engine::Quaternion view = camera->transform().rotation();
+    const engine::Transform* parent = t.parent();
+    const engine::Quaternion above = parent != nullptr ? parent->rotation() : engine::Quaternion(1, 0, 0, 0);
+    if (turned && hadParent == (parent != nullptr) && SameBits(view, lastView) &&
+        SameBits(above, lastParent) && SameBits(t.localEulerAngles(), lastWritten))
+        return;
+    t.SetRotation(view);
+    lastView = view;
+    lastParent = above;
+    lastWritten = t.localEulerAngles();
+    hadParent = parent != nullptr;
+    turned = true;
 }
 
 void DestroySelf::Awake() {

@@ -182,22 +182,39 @@ struct Canvas {
         : toWorld(canvas.localToWorldMatrix()), scale(canvas.lossyScale()) {}
 };
 
-// Where a label starting at `local` on `canvas` is drawn `phase` seconds into its flight; nothing while
-// it is too small to read.
-std::optional<GoldLabelLayout::ScreenRect> Predict(const Canvas& canvas, const engine::Vector3& local,
-                                                   const Extent& extent, float phase, const View& view) {
-    const float size = SizeAt(phase);
-    if (size < kReadableShare) return std::nullopt;
-    const engine::Vector3 at =
-        local + engine::Vector3(0.0f, ClimbAt(phase) + size * kFullScaleY * RiseAt(phase), 0.0f);
+// What a prediction `phase` seconds into a flight shares among every start on one canvas: how big the label
+// is, how far it has risen and where its corners sit about its centre.
+struct Moment {
+    bool readable = false;
+    float lift = 0.0f;
+    engine::Vector3 across[2];  // along the camera's right, to the left and the right edge
+    engine::Vector3 upward[2];  // along the camera's up, to the bottom and the top edge
+
+    Moment() = default;
+    Moment(const Canvas& canvas, const Extent& extent, float phase, const View& view) {
+        const float size = SizeAt(phase);
+        readable = size >= kReadableShare;
+        if (!readable) return;
+        lift = ClimbAt(phase) + size * kFullScaleY * RiseAt(phase);
+        const float sx = size * kFullScaleX * extent.scale * std::fabs(canvas.scale.x);
+        const float sy = size * kFullScaleY * extent.scale * std::fabs(canvas.scale.y);
+        across[0] = view.right * (extent.left * sx);
+        across[1] = view.right * (extent.right * sx);
+        upward[0] = view.up * (extent.bottom * sy);
+        upward[1] = view.up * (extent.top * sy);
+    }
+};
+
+// Where a label starting at `local` on `canvas` is drawn at `moment` (a readable one).
+GoldLabelLayout::ScreenRect RectAt(const Canvas& canvas, const engine::Vector3& local, const Moment& moment,
+                                   const View& view) {
+    const engine::Vector3 at = local + engine::Vector3(0.0f, moment.lift, 0.0f);
     const engine::Vector3 centre(canvas.toWorld * glm::vec4(at, 1.0f));
-    const float sx = size * kFullScaleX * extent.scale * std::fabs(canvas.scale.x);
-    const float sy = size * kFullScaleY * extent.scale * std::fabs(canvas.scale.y);
     GoldLabelLayout::ScreenRect r{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
                                   std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest()};
-    for (float x : {extent.left, extent.right}) {
-        for (float y : {extent.bottom, extent.top}) {
-            const engine::Vector2 p = view.Project(centre + view.right * (x * sx) + view.up * (y * sy));
+    for (const engine::Vector3& x : moment.across) {
+        for (const engine::Vector3& y : moment.upward) {
+            const engine::Vector2 p = view.Project(centre + x + y);
             r.left = std::min(r.left, p.x);
             r.right = std::max(r.right, p.x);
             r.bottom = std::min(r.bottom, p.y);
@@ -205,6 +222,15 @@ std::optional<GoldLabelLayout::ScreenRect> Predict(const Canvas& canvas, const e
         }
     }
     return r;
+}
+
+// Where a label starting at `local` on `canvas` is drawn `phase` seconds into its flight; nothing while
+// it is too small to read.
+std::optional<GoldLabelLayout::ScreenRect> Predict(const Canvas& canvas, const engine::Vector3& local,
+                                                   const Extent& extent, float phase, const View& view) {
+    const Moment moment(canvas, extent, phase, view);
+    if (!moment.readable) return std::nullopt;
+    return RectAt(canvas, local, moment, view);
 }
 
 bool ArrangeByGround(Role& role, engine::GameObject& label, double value, float now) {
@@ -277,11 +303,14 @@ bool GoldLabelLayout::Arrange(Role& role, engine::GameObject& label, double valu
     const std::optional<Extent> extent = Measure(label, "$" + GameCommon::GetShowStr(value));
     if (camera == nullptr || canvas == nullptr || !extent) return ArrangeByGround(role, label, value, now);
 
-    // The flights of the labels still in the air, from now on.
+    // The flights of the labels still in the air, from now on: each moment worked out when a start is
+    // first compared with it (most starts are settled after a few).
     constexpr int kMoments = static_cast<int>(kFlightSeconds / kStep) + 1;
     struct Flying {
         Shown* shown;
+        Canvas canvas;
         std::array<std::optional<ScreenRect>, kMoments> at;
+        std::array<bool, kMoments> known;
     };
     const View view(*camera);
     const Canvas mine(*canvas);
@@ -292,12 +321,16 @@ bool GoldLabelLayout::Arrange(Role& role, engine::GameObject& label, double valu
         if (!shown.placed) continue;
         const engine::Transform* theirs = shown.label->transform().parent();
         if (theirs == nullptr) continue;
-        const Canvas at(*theirs);
-        Flying f{&shown, {}};
-        for (int i = 0; i < kMoments; ++i)
-            f.at[i] = Predict(at, shown.local, shown.extent, now - shown.time + i * kStep, view);
-        flying.push_back(f);
+        flying.push_back(Flying{&shown, Canvas(*theirs), {}, {}});
     }
+    const auto flyingAt = [&view, now](Flying& f, int i) -> const std::optional<ScreenRect>& {
+        if (!f.known[i]) {
+            f.at[i] =
+                Predict(f.canvas, f.shown->local, f.shown->extent, now - f.shown->time + i * kStep, view);
+            f.known[i] = true;
+        }
+        return f.at[i];
+    };
 
     const engine::Vector2 screen = view.size;
     const engine::Vector3 start = label.transform().localPosition();
@@ -309,23 +342,33 @@ bool GoldLabelLayout::Arrange(Role& role, engine::GameObject& label, double valu
     const float sign =
         glm::dot(canvas->right(), camera->transform().right()) * scale.x >= 0.0f ? 1.0f : -1.0f;
     static const std::vector<Offset> offsets = MakeOffsets();
+    // The new label's size and corners at each moment are the same for every start.
+    std::array<Moment, kMoments> moments;
+    for (int i = 0; i < kMoments; ++i) moments[i] = Moment(mine, *extent, i * kStep, view);
     std::optional<engine::Vector3> chosen;
     engine::Vector3 leastCovered = start;  // the start that covers others at the fewest moments
     int fewest = std::numeric_limits<int>::max();
     for (const Offset& offset : offsets) {
         const engine::Vector3 local =
             start + engine::Vector3(sign * offset.x * width, offset.y * height, 0.0f);
+        // A start is taken only when it stays on the screen throughout and covers others at fewer moments
+        // than the best so far: the walk stops as soon as either fails.
         bool inside = true;
         int covered = 0;
         for (int i = 0; i < kMoments && inside && covered < fewest; ++i) {
-            const std::optional<ScreenRect> rect = Predict(mine, local, *extent, i * kStep, view);
-            if (!rect) continue;
-            if (rect->left < 0.0f || rect->right > screen.x || rect->top > screen.y) inside = false;
-            for (const Flying& f : flying)
-                if (f.at[i] && rect->Overlap(*f.at[i]) > 0.0f) {
+            if (!moments[i].readable) continue;
+            const ScreenRect rect = RectAt(mine, local, moments[i], view);
+            if (rect.left < 0.0f || rect.right > screen.x || rect.top > screen.y) {
+                inside = false;
+                break;
+            }
+            for (Flying& f : flying) {
+                const std::optional<ScreenRect>& theirs = flyingAt(f, i);
+                if (theirs && rect.Overlap(*theirs) > 0.0f) {
                     ++covered;
                     break;
                 }
+            }
         }
         if (!inside) continue;
         if (covered == 0) {
@@ -343,10 +386,10 @@ bool GoldLabelLayout::Arrange(Role& role, engine::GameObject& label, double valu
         const std::optional<ScreenRect> here = Predict(mine, start, *extent, kGrowSeconds, view);
         Shown* nearest = nullptr;
         float least = std::numeric_limits<float>::max();
-        for (const Flying& f : flying) {
+        for (Flying& f : flying) {
             if (now - f.shown->time > kShrinkAt || !here) continue;
             std::optional<ScreenRect> theirs;
-            for (int i = 0; i < kMoments && !theirs; ++i) theirs = f.at[i];
+            for (int i = 0; i < kMoments && !theirs; ++i) theirs = flyingAt(f, i);
             if (!theirs) continue;
             const float dx = 0.5f * (theirs->left + theirs->right - here->left - here->right);
             const float dy = 0.5f * (theirs->bottom + theirs->top - here->bottom - here->top);

@@ -122,7 +122,7 @@ struct Shown {
     engine::Ref<Role> role;
     double value = 0.0;
     float time = 0.0f;
-    engine::Vector3 local;  // the label's start on its canvas
+    engine::Vector3 local{0.0f};  // the label's start on its canvas
     Extent extent;
     bool placed = false;  // by the camera; otherwise by the ground
     float x = 0.0f;       // placed by the ground: where it stands, the fighter's spot plus the offset
@@ -345,41 +345,59 @@ bool GoldLabelLayout::Arrange(Role& role, engine::GameObject& label, double valu
     // The new label's size and corners at each moment are the same for every start.
     std::array<Moment, kMoments> moments;
     for (int i = 0; i < kMoments; ++i) moments[i] = Moment(mine, *extent, i * kStep, view);
-    std::optional<engine::Vector3> chosen;
-    engine::Vector3 leastCovered = start;  // the start that covers others at the fewest moments
-    int fewest = std::numeric_limits<int>::max();
-    for (const Offset& offset : offsets) {
-        const engine::Vector3 local =
-            start + engine::Vector3(sign * offset.x * width, offset.y * height, 0.0f);
-        // A start is taken only when it stays on the screen throughout and covers others at fewer moments
-        // than the best so far: the walk stops as soon as either fails.
+    // How a start fares: whether it stays on the screen throughout and at how many moments it covers
+    // another label, counted up to `enough` (past that the start is of no use and the walk stops).
+    struct Fate {
         bool inside = true;
         int covered = 0;
-        for (int i = 0; i < kMoments && inside && covered < fewest; ++i) {
+    };
+    const auto walk = [&](const engine::Vector3& local, int enough) {
+        Fate fate;
+        for (int i = 0; i < kMoments && fate.covered < enough; ++i) {
             if (!moments[i].readable) continue;
             const ScreenRect rect = RectAt(mine, local, moments[i], view);
             if (rect.left < 0.0f || rect.right > screen.x || rect.top > screen.y) {
-                inside = false;
+                fate.inside = false;
                 break;
             }
             for (Flying& f : flying) {
                 const std::optional<ScreenRect>& theirs = flyingAt(f, i);
                 if (theirs && rect.Overlap(*theirs) > 0.0f) {
-                    ++covered;
+                    ++fate.covered;
                     break;
                 }
             }
         }
-        if (!inside) continue;
-        if (covered == 0) {
+        return fate;
+    };
+    const auto startAt = [&](const Offset& offset) {
+        return start + engine::Vector3(sign * offset.x * width, offset.y * height, 0.0f);
+    };
+    // The nearest start clear of every label throughout; a start is dropped at its first covered moment.
+    std::optional<engine::Vector3> chosen;
+    for (const Offset& offset : offsets) {
+        const engine::Vector3 local = startAt(offset);
+        const Fate fate = walk(local, 1);
+        if (fate.inside && fate.covered == 0) {
             chosen = local;
             break;
         }
-        if (covered < fewest) {
-            fewest = covered;
-            leastCovered = local;
-        }
     }
+    // Without one, the start covering others at the fewest moments (the nearest of equals); only needed
+    // when the amount has no label to go into.
+    const auto leastCovered = [&] {
+        engine::Vector3 least = start;
+        int fewest = std::numeric_limits<int>::max();
+        for (const Offset& offset : offsets) {
+            const engine::Vector3 local = startAt(offset);
+            const Fate fate = walk(local, fewest);
+            if (fate.inside && fate.covered < fewest) {
+                fewest = fate.covered;
+                least = local;
+            }
+        }
+        return least;
+    };
 
     if (!chosen) {
         // No room: the amount goes into the label nearest the hit that still has a while to fly.
@@ -406,7 +424,7 @@ bool GoldLabelLayout::Arrange(Role& role, engine::GameObject& label, double valu
                 nearest->extent = *wider;
             return false;
         }
-        chosen = leastCovered;  // only labels about to go are in the way
+        chosen = leastCovered();  // only labels about to go are in the way
     }
 
     MoveOnCanvas(label, *chosen);

@@ -1,6 +1,7 @@
 #include "engine/core/Transform.h"
 
-#include <cstring>
+#include <bit>
+#include <cstdint>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -22,7 +23,9 @@ float SafeDivide(float value, float by) {
 // Bit for bit: a write of the value already held changes no cached matrix, so it need not stale them (an
 // animated pose mostly holds still). -0 and 0 differ here, as they may in the maths after them.
 bool SameBits(const Vector3& a, const Vector3& b) {
-    return std::memcmp(&a, &b, sizeof(Vector3)) == 0;
+    return std::bit_cast<std::uint32_t>(a.x) == std::bit_cast<std::uint32_t>(b.x) &&
+           std::bit_cast<std::uint32_t>(a.y) == std::bit_cast<std::uint32_t>(b.y) &&
+           std::bit_cast<std::uint32_t>(a.z) == std::bit_cast<std::uint32_t>(b.z);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "game/battle/EffectComponents.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "engine/core/ComponentRegistry.h"
@@ -37,9 +37,12 @@ void RotateSelf::Update(float deltaTime) {
 }
 
 namespace {
-template <class T>
-bool SameBits(const T& a, const T& b) {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
+// Bit for bit, component by component.
+template <class V>
+bool Unchanged(const V& a, const V& b) {
+    for (int i = 0; i < V::length(); ++i)
+        if (std::bit_cast<std::uint32_t>(a[i]) != std::bit_cast<std::uint32_t>(b[i])) return false;
+    return true;
 }
 }  // namespace
 
@@ -50,8 +53,8 @@ void ChangeRotator::Update(float) {
     const engine::Quaternion view = camera->transform().rotation();
     const engine::Transform* parent = t.parent();
     const engine::Quaternion above = parent != nullptr ? parent->rotation() : engine::Quaternion(1, 0, 0, 0);
-    if (turned && hadParent == (parent != nullptr) && SameBits(view, lastView) &&
-        SameBits(above, lastParent) && SameBits(t.localEulerAngles(), lastWritten))
+    if (turned && hadParent == (parent != nullptr) && Unchanged(view, lastView) &&
+        Unchanged(above, lastParent) && Unchanged(t.localEulerAngles(), lastWritten))
         return;
     t.SetRotation(view);
     lastView = view;

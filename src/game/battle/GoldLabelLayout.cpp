@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -117,23 +119,6 @@ std::optional<Extent> Measure(const engine::GameObject& label, const std::string
     return e;
 }
 
-struct Shown {
-    engine::Ref<engine::GameObject> label;
-    engine::Ref<Role> role;
-    double value = 0.0;
-    float time = 0.0f;
-    engine::Vector3 local{0.0f};  // the label's start on its canvas
-    Extent extent;
-    bool placed = false;  // by the camera; otherwise by the ground
-    float x = 0.0f;       // placed by the ground: where it stands, the fighter's spot plus the offset
-    float z = 0.0f;
-};
-
-std::vector<Shown>& Recent() {
-    static std::vector<Shown> recent;
-    return recent;
-}
-
 void SetLabelText(engine::GameObject& label, const std::string& text) {
     if (auto* t = label.GetComponent<engine::ui::Text>()) {
         t->SetText(text);
@@ -178,9 +163,47 @@ struct View {
 struct Canvas {
     engine::Matrix4x4 toWorld;
     engine::Vector3 scale;
+    Canvas() : toWorld(1.0f), scale(1.0f) {}
     explicit Canvas(const engine::Transform& canvas)
         : toWorld(canvas.localToWorldMatrix()), scale(canvas.lossyScale()) {}
 };
+
+// The moments of a flight compared, from its start to its end.
+constexpr int kMoments = static_cast<int>(GoldLabelLayout::kFlightSeconds / kStep) + 1;
+
+// A flying label's screen rectangles from one placement's now on, each worked out when first compared.
+// Kept for the next placement in the same frame (a volley places several at once) while everything they
+// were worked out from is bit for bit the same: the moment, the camera, the label's canvas and its size.
+struct Flight {
+    std::uint64_t pass = 0;  // the placement pass (a moment and a camera) they belong to; 0: none
+    Canvas canvas;
+    Extent extent;
+    std::array<std::optional<GoldLabelLayout::ScreenRect>, kMoments> at;
+    std::array<bool, kMoments> known{};
+};
+
+struct Shown {
+    engine::Ref<engine::GameObject> label;
+    engine::Ref<Role> role;
+    double value = 0.0;
+    float time = 0.0f;
+    engine::Vector3 local{0.0f};  // the label's start on its canvas
+    Extent extent;
+    bool placed = false;  // by the camera; otherwise by the ground
+    float x = 0.0f;       // placed by the ground: where it stands, the fighter's spot plus the offset
+    float z = 0.0f;
+    Flight flight;
+};
+
+std::vector<Shown>& Recent() {
+    static std::vector<Shown> recent;
+    return recent;
+}
+
+template <class T>
+bool SameBytes(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 
 // What a prediction `phase` seconds into a flight shares among every start on one canvas: how big the label
 // is, how far it has risen and where its corners sit about its centre.
@@ -303,30 +326,38 @@ bool GoldLabelLayout::Arrange(Role& role, engine::GameObject& label, double valu
     const std::optional<Extent> extent = Measure(label, "$" + GameCommon::GetShowStr(value));
     if (camera == nullptr || canvas == nullptr || !extent) return ArrangeByGround(role, label, value, now);
 
-    // The flights of the labels still in the air, from now on: each moment worked out when a start is
-    // first compared with it (most starts are settled after a few).
-    constexpr int kMoments = static_cast<int>(kFlightSeconds / kStep) + 1;
-    struct Flying {
-        Shown* shown;
-        Canvas canvas;
-        std::array<std::optional<ScreenRect>, kMoments> at;
-        std::array<bool, kMoments> known;
-    };
+    // The flights of the labels still in the air, from now on.
     const View view(*camera);
     const Canvas mine(*canvas);
+    static float passNow = 0.0f;
+    static View passView = view;
+    static std::uint64_t pass = 0;
+    if (pass == 0 || !SameBytes(passNow, now) || !SameBytes(passView, view)) {
+        ++pass;
+        passNow = now;
+        passView = view;
+    }
     // Kept between calls with its room: a placement in a battle allocates nothing.
-    static std::vector<Flying> flying;
+    static std::vector<Shown*> flying;
     flying.clear();
     for (Shown& shown : recent) {
         if (!shown.placed) continue;
         const engine::Transform* theirs = shown.label->transform().parent();
         if (theirs == nullptr) continue;
-        flying.push_back(Flying{&shown, Canvas(*theirs), {}, {}});
+        const Canvas at(*theirs);
+        Flight& f = shown.flight;
+        if (f.pass != pass || !SameBytes(f.canvas, at) || !SameBytes(f.extent, shown.extent)) {
+            f.pass = pass;
+            f.canvas = at;
+            f.extent = shown.extent;
+            f.known.fill(false);
+        }
+        flying.push_back(&shown);
     }
-    const auto flyingAt = [&view, now](Flying& f, int i) -> const std::optional<ScreenRect>& {
+    const auto flyingAt = [&view, now](Shown& shown, int i) -> const std::optional<ScreenRect>& {
+        Flight& f = shown.flight;
         if (!f.known[i]) {
-            f.at[i] =
-                Predict(f.canvas, f.shown->local, f.shown->extent, now - f.shown->time + i * kStep, view);
+            f.at[i] = Predict(f.canvas, shown.local, f.extent, now - shown.time + i * kStep, view);
             f.known[i] = true;
         }
         return f.at[i];
@@ -360,8 +391,8 @@ bool GoldLabelLayout::Arrange(Role& role, engine::GameObject& label, double valu
                 fate.inside = false;
                 break;
             }
-            for (Flying& f : flying) {
-                const std::optional<ScreenRect>& theirs = flyingAt(f, i);
+            for (Shown* f : flying) {
+                const std::optional<ScreenRect>& theirs = flyingAt(*f, i);
                 if (theirs && rect.Overlap(*theirs) > 0.0f) {
                     ++fate.covered;
                     break;
@@ -404,16 +435,16 @@ bool GoldLabelLayout::Arrange(Role& role, engine::GameObject& label, double valu
         const std::optional<ScreenRect> here = Predict(mine, start, *extent, kGrowSeconds, view);
         Shown* nearest = nullptr;
         float least = std::numeric_limits<float>::max();
-        for (Flying& f : flying) {
-            if (now - f.shown->time > kShrinkAt || !here) continue;
+        for (Shown* f : flying) {
+            if (now - f->time > kShrinkAt || !here) continue;
             std::optional<ScreenRect> theirs;
-            for (int i = 0; i < kMoments && !theirs; ++i) theirs = flyingAt(f, i);
+            for (int i = 0; i < kMoments && !theirs; ++i) theirs = flyingAt(*f, i);
             if (!theirs) continue;
             const float dx = 0.5f * (theirs->left + theirs->right - here->left - here->right);
             const float dy = 0.5f * (theirs->bottom + theirs->top - here->bottom - here->top);
             if (dx * dx + dy * dy < least) {
                 least = dx * dx + dy * dy;
-                nearest = f.shown;
+                nearest = f;
             }
         }
         if (nearest != nullptr) {

@@ -30,24 +30,25 @@ bool SameBits(const Vector3& a, const Vector3& b) {
 
 }  // namespace
 
-void Transform::MarkLocalDirty() {
+void Transform::MarkLocalDirty(bool rotationToo) {
     localDirty = true;
-    MarkWorldDirty();
+    MarkWorldDirty(rotationToo);
 }
 
-void Transform::MarkWorldDirty() const {
-    // A stale matrix and rotation imply stale ones below them, so the walk can stop there. (Working out
-    // one below makes it fresh above too, so neither can be fresh below a node where both are stale.)
-    if (worldDirty && rotationDirty) return;
+void Transform::MarkWorldDirty(bool rotationToo) const {
+    // A stale matrix implies stale ones below it, and so does a stale rotation, so the walk can stop
+    // where what it marks is stale already. (Working out one below makes it fresh above too, so neither
+    // can be fresh below a node where it is stale.)
+    if (worldDirty && (!rotationToo || rotationDirty)) return;
     worldDirty = true;
-    rotationDirty = true;
-    for (int i = 0; i < owner.childCount(); ++i) owner.GetChild(i)->transform().MarkWorldDirty();
+    if (rotationToo) rotationDirty = true;
+    for (int i = 0; i < owner.childCount(); ++i) owner.GetChild(i)->transform().MarkWorldDirty(rotationToo);
 }
 
 void Transform::SetLocalPosition(const Vector3& position) {
     if (SameBits(localPositionValue, position)) return;
     localPositionValue = position;
-    MarkLocalDirty();
+    MarkLocalDirty(false);
 }
 
 void Transform::SetLocalEulerAngles(const Vector3& degrees) {
@@ -67,7 +68,7 @@ void Transform::SetLocalRotation(const Quaternion& rotation) {
 void Transform::SetLocalScale(const Vector3& scale) {
     if (SameBits(localScaleValue, scale)) return;
     localScaleValue = scale;
-    MarkLocalDirty();
+    MarkLocalDirty(false);
 }
 
 void Transform::SetLocalPositionAndRotation(const Vector3& position, const Vector3& eulerDegrees) {

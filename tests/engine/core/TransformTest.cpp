@@ -142,6 +142,17 @@ TEST_F(Transforms, CachedRotationsFollowChangesUpTheChainInAnyOrderOfAsking) {
          [&] {
              child->transform().SetLocalEulerAngles({5, 0, 0});
          }},
+        // A move or a scale leaves the rotations below cached; a turn right after one still reaches them.
+        {"the parent moved and grew",
+         [&] {
+             parent->transform().SetLocalPosition({4, 0, -1});
+             parent->transform().SetLocalScale({1, 2, 1});
+         }},
+        {"the middle moved, then turned",
+         [&] {
+             child->transform().SetLocalPosition({0, 1, 0});
+             child->transform().SetLocalEulerAngles({0, 30, 0});
+         }},
         {"the parent turned again",
          [&] { parent->transform().SetLocalRotation(other->transform().rotation()); }},
         {"the middle moved under another", [&] { child->SetParent(other, false); }},

@@ -71,7 +71,10 @@ struct BattleFigures {
 }
 
 // One battle from the play button to the settlement, each frame timed and its allocations counted.
-bool PlayBattle(bench::RealGame& game, BattleFigures& figures, benchmark::State& state) {
+// `threadCpuPerFrame`: also each frame's own CPU time. That clock is a system call, not a vDSO read, and
+// two of them a frame cost a tenth of a headless frame: only the windowed bench asks for it.
+bool PlayBattle(bench::RealGame& game, BattleFigures& figures, benchmark::State& state,
+                bool threadCpuPerFrame) {
     if (!game.StartBattle()) {
         state.SkipWithError(game.error().c_str());
         return false;
@@ -89,14 +92,14 @@ bool PlayBattle(bench::RealGame& game, BattleFigures& figures, benchmark::State&
         const std::size_t traceMark = bench::TraceMark();
         if (traced) bench::TraceAllocations(true);
         const auto frameStart = Clock::now();
-        const double threadStart = ThreadCpuSeconds();
+        const double threadStart = threadCpuPerFrame ? ThreadCpuSeconds() : 0.0;
         BattleFrame(game);
         if (traced) bench::TraceAllocations(false);
         const double seconds = std::chrono::duration<double>(Clock::now() - frameStart).count();
-        const double threadSeconds = ThreadCpuSeconds() - threadStart;
+        const double threadSeconds = threadCpuPerFrame ? ThreadCpuSeconds() - threadStart : 0.0;
         if (frame >= kWarmFrames && bench::RealGame::BattleRunning()) {
             figures.frameSeconds.push_back(seconds);
-            figures.threadCpuSeconds.push_back(threadSeconds);
+            if (threadCpuPerFrame) figures.threadCpuSeconds.push_back(threadSeconds);
             const std::uint64_t own = bench::ThreadAllocationCount() - ownAllocationsBefore;
             figures.steadyAllocations += own;
             figures.otherThreadAllocations += bench::AllocationCount() - allocationsBefore - own;
@@ -126,7 +129,7 @@ void BM_RealBattleHeadless(benchmark::State& state) {
     }
     BattleFigures figures;
     for (auto _ : state) {
-        if (!PlayBattle(game, figures, state)) return;
+        if (!PlayBattle(game, figures, state, false)) return;
         state.PauseTiming();
         if (!game.BackToBoard()) {
             state.SkipWithError(game.error().c_str());
@@ -191,7 +194,7 @@ void BM_RealBattleGl(benchmark::State& state) {
     BattleFigures figures;
     double drawCalls = 0.0;
     for (auto _ : state) {
-        if (!PlayBattle(*game, figures, state)) return;
+        if (!PlayBattle(*game, figures, state, true)) return;
         state.PauseTiming();
         drawCalls = engine::render::RenderSystem::GetRenderer()->LastFrameStats().drawCalls;
         if (!game->BackToBoard()) {

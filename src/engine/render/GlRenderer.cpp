@@ -116,9 +116,10 @@ struct FrameBlock {
     glm::vec4 skyBottom;
 };
 
-// Per-instance attributes of lit meshes and their outlines (locations 4-12).
+// Per-instance attributes of lit meshes and their outlines (locations 4-12). The view-projection is
+// applied once per instance here rather than once per vertex in the shader.
 struct MeshInstance {
-    glm::mat4 model;
+    glm::mat4 modelViewProjection;
     glm::mat3 normalMatrix;
     glm::vec4 color;
     glm::vec2 params;  // hit flash, outline width
@@ -150,10 +151,10 @@ struct InstanceLayout {
 };
 
 const InstanceLayout kMeshAttributes{sizeof(MeshInstance),
-                                     {{4, 4, offsetof(MeshInstance, model) + 0 * kMat4Column},
-                                      {5, 4, offsetof(MeshInstance, model) + 1 * kMat4Column},
-                                      {6, 4, offsetof(MeshInstance, model) + 2 * kMat4Column},
-                                      {7, 4, offsetof(MeshInstance, model) + 3 * kMat4Column},
+                                     {{4, 4, offsetof(MeshInstance, modelViewProjection) + 0 * kMat4Column},
+                                      {5, 4, offsetof(MeshInstance, modelViewProjection) + 1 * kMat4Column},
+                                      {6, 4, offsetof(MeshInstance, modelViewProjection) + 2 * kMat4Column},
+                                      {7, 4, offsetof(MeshInstance, modelViewProjection) + 3 * kMat4Column},
                                       {8, 3, offsetof(MeshInstance, normalMatrix) + 0 * kMat3Column},
                                       {9, 3, offsetof(MeshInstance, normalMatrix) + 1 * kMat3Column},
                                       {10, 3, offsetof(MeshInstance, normalMatrix) + 2 * kMat3Column},
@@ -481,9 +482,9 @@ void GlRenderer::FillFrameData(const FrameQueue& frame, const glm::mat4& viewPro
     block.skyBottom = glm::vec4(bottom.r, bottom.g, bottom.b, 1.0f);
     Stage(&block, 1);
 
-    auto instance = [](const MeshCommand& command) {
+    auto instance = [&viewProjection](const MeshCommand& command) {
         MeshInstance out;
-        out.model = command.model;
+        out.modelViewProjection = viewProjection * command.model;
         out.normalMatrix = glm::transpose(glm::inverse(glm::mat3(command.model)));
         out.color = command.color;
         out.params = glm::vec2(command.hit, command.outlineWidth);

@@ -10,10 +10,9 @@
 namespace engine::render::shaders {
 namespace {
 
-// Shared helpers: colours arrive in display (sRGB) values; lighting happens in linear light.
+// Shared helpers: colours arrive in display (sRGB) values; lighting happens in linear light (the light
+// colours of the frame block are linear already).
 constexpr std::string_view kCommon = R"(
-vec3 ToLinear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
-vec3 ToDisplay(vec3 c) { return pow(clamp(c, 0.0, 1.0), vec3(1.0 / 2.2)); }
 // Image rows are stored top first; uv (0, 0) is the image's bottom-left corner.
 vec4 SampleImage(sampler2D image, vec2 uv) { return texture(image, vec2(uv.x, 1.0 - uv.y)); }
 // What every draw of a frame shares, uploaded once a frame (binding point 0).
@@ -90,7 +89,7 @@ constexpr std::string_view kLitVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
-layout(location = 4) in mat4 aModel;         // per instance, locations 4-7
+layout(location = 4) in mat4 aModelViewProjection;  // per instance, locations 4-7
 layout(location = 8) in mat3 aNormalMatrix;  // per instance, locations 8-10
 layout(location = 11) in vec4 aColor;        // per instance
 layout(location = 12) in vec2 aParams;       // per instance: hit flash, outline width
@@ -107,7 +106,7 @@ void main() {
     vUv = aUv;
 #endif
     vColor = aColor;
-    gl_Position = uViewProjection * (aModel * vec4(aPosition, 1.0));
+    gl_Position = aModelViewProjection * vec4(aPosition, 1.0);
 }
 )";
 
@@ -132,8 +131,11 @@ void main() {
     // keeps its shape instead of going flat.
     const float wrap = 0.35;
     float diffuse = clamp((dot(n, uToLight.xyz) + wrap) / (1.0 + wrap), 0.0, 1.0);
-    vec3 lit = ToLinear(albedo.rgb) * (uAmbient.rgb + uLightColor.rgb * diffuse);
-    vec3 color = mix(ToDisplay(lit), vec3(1.0), vNormalHit.w);
+    // Lit in linear light and shown in display values: ToDisplay(ToLinear(albedo) * light) is
+    // min(albedo * light^(1/2.2), 1) for albedo in 0..1, one power a fragment instead of two.
+    vec3 light = uAmbient.rgb + uLightColor.rgb * diffuse;
+    vec3 shown = min(albedo.rgb * pow(light, vec3(1.0 / 2.2)), 1.0);
+    vec3 color = mix(shown, vec3(1.0), vNormalHit.w);
     fragColor = vec4(color, albedo.a);
 }
 )";
@@ -146,11 +148,11 @@ const Source kLitUntextured{"lit untextured", kLitVertex, kLitFragment, "#define
 const Source kOutline{"outline", R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 3) in vec3 aSmoothNormal;
-layout(location = 4) in mat4 aModel;
+layout(location = 4) in mat4 aModelViewProjection;
 layout(location = 8) in mat3 aNormalMatrix;
 layout(location = 12) in vec2 aParams;  // y: width in pixels
 void main() {
-    vec4 clip = uViewProjection * (aModel * vec4(aPosition, 1.0));
+    vec4 clip = aModelViewProjection * vec4(aPosition, 1.0);
     // Normals averaged over coincident vertices keep the pushed-out hull closed at hard edges.
     vec4 clipNormal = uViewProjection * vec4(aNormalMatrix * aSmoothNormal, 0.0);
     float len = length(clipNormal.xy);

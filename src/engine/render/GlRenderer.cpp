@@ -3,6 +3,7 @@
 #include "engine/render/GlRenderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -96,6 +97,13 @@ std::vector<GpuVertex> BuildVertices(const Mesh& mesh) {
         v.smoothNormal = glm::dot(sum, sum) > 1e-12f ? glm::normalize(sum) : v.normal;
     }
     return vertices;
+}
+
+// Where the bound texture's red, green, blue and alpha come from when sampled.
+void SetSwizzle(const std::array<GLint, 4>& from) {
+    const GLenum channels[4] = {GL_TEXTURE_SWIZZLE_R, GL_TEXTURE_SWIZZLE_G, GL_TEXTURE_SWIZZLE_B,
+                                GL_TEXTURE_SWIZZLE_A};
+    for (std::size_t i = 0; i < 4; ++i) glTexParameteri(GL_TEXTURE_2D, channels[i], from[i]);
 }
 
 void SetAttribute(GLuint location, GLint size, std::size_t offset) {
@@ -419,8 +427,16 @@ void GlRenderer::UploadTexture(const Texture& texture) {
     if (gpu.name == 0) glGenTextures(1, &gpu.name);
     glBindTexture(GL_TEXTURE_2D, gpu.name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture.image.width, texture.image.height, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, texture.image.rgba.data());
+    if (texture.format == TextureFormat::Alpha8) {
+        // One channel, read back as white with that alpha, so the shaders need no second kind.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, texture.image.width, texture.image.height, 0, GL_RED,
+                     GL_UNSIGNED_BYTE, texture.image.rgba.data());
+        SetSwizzle({GL_ONE, GL_ONE, GL_ONE, GL_RED});
+    } else {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture.image.width, texture.image.height, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, texture.image.rgba.data());
+        SetSwizzle({GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA});  // the texture name may have held Alpha8
+    }
     GLint filter = texture.smooth ? GL_LINEAR : GL_NEAREST;
     GLint wrap = texture.repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);

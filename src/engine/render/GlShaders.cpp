@@ -93,50 +93,53 @@ layout(location = 4) in mat4 aModelViewProjection;  // per instance, locations 4
 layout(location = 8) in mat3 aNormalMatrix;  // per instance, locations 8-10
 layout(location = 11) in vec4 aColor;        // per instance
 layout(location = 12) in vec2 aParams;       // per instance: hit flash, outline width
-// The flash rides in the normal's fourth component: constant over a triangle, so interpolation keeps it,
-// and the software rasteriser stores one input less for every triangle it bins.
-out vec4 vNormalHit;
-#ifndef UNTEXTURED
-out vec2 vUv;
-#endif
-flat out vec4 vColor;
-void main() {
-    vNormalHit = vec4(aNormalMatrix * aNormal, aParams.x);
-#ifndef UNTEXTURED
-    vUv = aUv;
-#endif
-    vColor = aColor;
-    gl_Position = aModelViewProjection * vec4(aPosition, 1.0);
-}
-)";
-
-constexpr std::string_view kLitFragment = R"(
-in vec4 vNormalHit;
-#ifndef UNTEXTURED
-in vec2 vUv;
-#endif
-flat in vec4 vColor;
-#ifndef UNTEXTURED
-uniform sampler2D uTexture;
-#endif
-out vec4 fragColor;
-void main() {
+// Lit per vertex: the light is diffuse only (no highlight to lose between vertices), and what the
+// software rasteriser sets up and stores for every binned triangle, and computes for every fragment,
+// shrinks to one colour (untextured) or a shade and the uv (textured).
 #ifdef UNTEXTURED
-    vec4 albedo = vColor;  // what the white texture would give, without its sample or uv input
+out vec4 vColor;  // lit and flashed, in display values
 #else
-    vec4 albedo = vColor * SampleImage(uTexture, vUv);
+out vec4 vShadeHit;  // rgb: colour times the shade, times (1 - flash); a: the flash
+out vec3 vUvAlpha;
 #endif
-    vec3 n = normalize(vNormalHit.xyz);
+void main() {
+    vec3 n = normalize(aNormalMatrix * aNormal);
     // Wrapped Lambert: the terminator moves past 90 degrees so the shaded side of a low-poly figure
     // keeps its shape instead of going flat.
     const float wrap = 0.35;
     float diffuse = clamp((dot(n, uToLight.xyz) + wrap) / (1.0 + wrap), 0.0, 1.0);
     // Lit in linear light and shown in display values: ToDisplay(ToLinear(albedo) * light) is
-    // min(albedo * light^(1/2.2), 1) for albedo in 0..1, one power a fragment instead of two.
-    vec3 light = uAmbient.rgb + uLightColor.rgb * diffuse;
-    vec3 shown = min(albedo.rgb * pow(light, vec3(1.0 / 2.2)), 1.0);
-    vec3 color = mix(shown, vec3(1.0), vNormalHit.w);
-    fragColor = vec4(color, albedo.a);
+    // min(albedo * light^(1/2.2), 1) for albedo in 0..1, so the shade stays in display values.
+    vec3 shade = pow(uAmbient.rgb + uLightColor.rgb * diffuse, vec3(1.0 / 2.2));
+    float hit = aParams.x;
+#ifdef UNTEXTURED
+    vColor = vec4(mix(min(aColor.rgb * shade, 1.0), vec3(1.0), hit), aColor.a);
+#else
+    vShadeHit = vec4(aColor.rgb * shade * (1.0 - hit), hit);
+    vUvAlpha = vec3(aUv, aColor.a);
+#endif
+    gl_Position = aModelViewProjection * vec4(aPosition, 1.0);
+}
+)";
+
+constexpr std::string_view kLitFragment = R"(
+#ifdef UNTEXTURED
+in vec4 vColor;
+#else
+in vec4 vShadeHit;
+in vec3 vUvAlpha;
+uniform sampler2D uTexture;
+#endif
+out vec4 fragColor;
+void main() {
+#ifdef UNTEXTURED
+    fragColor = vColor;
+#else
+    vec4 texel = SampleImage(uTexture, vUvAlpha.xy);
+    // mix(min(c, 1), 1, hit) with the (1 - hit) already in the shade.
+    float hit = vShadeHit.a;
+    fragColor = vec4(min(texel.rgb * vShadeHit.rgb, 1.0 - hit) + hit, texel.a * vUvAlpha.z);
+#endif
 }
 )";
 

@@ -16,6 +16,7 @@
 namespace {
 
 std::atomic<std::uint64_t> allocations{0};
+thread_local std::uint64_t threadAllocations = 0;
 
 // Call stacks of the allocations made while tracing is on: a fixed store, so tracing allocates nothing.
 constexpr int kTraceDepth = 10;
@@ -25,9 +26,11 @@ std::atomic<bool> tracing{false};
 std::array<Stack, kTraceCapacity>* traced = nullptr;
 std::size_t tracedCount = 0;
 thread_local bool inTrace = false;
+// Only the thread that turned tracing on is traced (the store is not shared between threads).
+thread_local bool tracer = false;
 
 void Trace() {
-    if (!tracing.load(std::memory_order_relaxed) || inTrace || traced == nullptr) return;
+    if (!tracer || !tracing.load(std::memory_order_relaxed) || inTrace || traced == nullptr) return;
     if (tracedCount >= kTraceCapacity) return;
     inTrace = true;
     std::array<void*, kTraceDepth + 2> frames{};
@@ -41,6 +44,7 @@ void Trace() {
 
 void* Allocate(std::size_t size) {
     allocations.fetch_add(1, std::memory_order_relaxed);
+    ++threadAllocations;
     Trace();
     if (size == 0) size = 1;
     if (void* p = std::malloc(size)) return p;
@@ -49,6 +53,7 @@ void* Allocate(std::size_t size) {
 
 void* AllocateAligned(std::size_t size, std::align_val_t align) {
     allocations.fetch_add(1, std::memory_order_relaxed);
+    ++threadAllocations;
     Trace();
     const auto alignment = static_cast<std::size_t>(align);
     std::size_t rounded = (size + alignment - 1) / alignment * alignment;
@@ -64,6 +69,10 @@ std::uint64_t AllocationCount() {
     return allocations.load(std::memory_order_relaxed);
 }
 
+std::uint64_t ThreadAllocationCount() {
+    return threadAllocations;
+}
+
 void TraceAllocations(bool on) {
     if (on && traced == nullptr) {
         // Taken before tracing starts; never given back (a diagnostic run).
@@ -74,7 +83,16 @@ void TraceAllocations(bool on) {
         backtrace(warm, 2);
         inTrace = false;
     }
+    tracer = on;
     tracing.store(on, std::memory_order_relaxed);
+}
+
+std::size_t TraceMark() {
+    return tracedCount;
+}
+
+void DropTracesSince(std::size_t mark) {
+    if (mark < tracedCount) tracedCount = mark;
 }
 
 void PrintAllocationSites(std::FILE* out, int top) {

@@ -53,15 +53,22 @@ int AllocationSitesWanted() {
 }
 
 struct BattleFigures {
-    std::vector<double> frameSeconds;      // steady frames: update and drawing
-    std::vector<double> threadCpuSeconds;  // the same frames, the main thread's CPU time only
-    std::uint64_t steadyAllocations = 0;
-    std::uint64_t changedFrames = 0;  // steady frames in which the hierarchy changed
-    std::uint64_t walkedFrames = 0;   // steady frames in which the frame passes walked the scenes
+    std::vector<double> frameSeconds;          // steady frames: update and drawing
+    std::vector<double> threadCpuSeconds;      // the same frames, the main thread's CPU time only
+    std::uint64_t steadyAllocations = 0;       // by the thread running the frames
+    std::uint64_t otherThreadAllocations = 0;  // by every other thread meanwhile
+    std::uint64_t changedFrames = 0;           // steady frames in which the hierarchy changed
+    std::uint64_t walkedFrames = 0;            // steady frames in which the frame passes walked the scenes
     double simulated = 0.0;
     double wall = 0.0;
     double cpu = 0.0;
 };
+
+// One battle frame, kept out of line so a profiler can collect just the battle
+// (valgrind --tool=callgrind --toggle-collect='*BattleFrame*').
+[[gnu::noinline]] void BattleFrame(bench::RealGame& game) {
+    game.Frame();
+}
 
 // One battle from the play button to the settlement, each frame timed and its allocations counted.
 bool PlayBattle(bench::RealGame& game, BattleFigures& figures, benchmark::State& state) {
@@ -75,22 +82,28 @@ bool PlayBattle(bench::RealGame& game, BattleFigures& figures, benchmark::State&
     const double cpuStart = ThreadCpuSeconds();
     while (bench::RealGame::BattleRunning() && frame < 120 * 60) {
         const std::uint64_t allocationsBefore = bench::AllocationCount();
+        const std::uint64_t ownAllocationsBefore = bench::ThreadAllocationCount();
         const std::uint64_t versionBefore = engine::HierarchyVersion();
         const std::uint64_t walksBefore = engine::FramePassWalks();
         const bool traced = frame >= kWarmFrames && AllocationSitesWanted() > 0;
+        const std::size_t traceMark = bench::TraceMark();
         if (traced) bench::TraceAllocations(true);
         const auto frameStart = Clock::now();
         const double threadStart = ThreadCpuSeconds();
-        game.Frame();
+        BattleFrame(game);
         if (traced) bench::TraceAllocations(false);
         const double seconds = std::chrono::duration<double>(Clock::now() - frameStart).count();
         const double threadSeconds = ThreadCpuSeconds() - threadStart;
         if (frame >= kWarmFrames && bench::RealGame::BattleRunning()) {
             figures.frameSeconds.push_back(seconds);
             figures.threadCpuSeconds.push_back(threadSeconds);
-            figures.steadyAllocations += bench::AllocationCount() - allocationsBefore;
+            const std::uint64_t own = bench::ThreadAllocationCount() - ownAllocationsBefore;
+            figures.steadyAllocations += own;
+            figures.otherThreadAllocations += bench::AllocationCount() - allocationsBefore - own;
             if (engine::HierarchyVersion() != versionBefore) ++figures.changedFrames;
             if (engine::FramePassWalks() != walksBefore) ++figures.walkedFrames;
+        } else if (traced) {
+            bench::DropTracesSince(traceMark);  // the settlement frame: not a steady one, as above
         }
         ++frame;
     }
@@ -128,6 +141,8 @@ void BM_RealBattleHeadless(benchmark::State& state) {
     state.counters["us_per_frame_p99"] = 1e6 * Percentile(figures.frameSeconds, 0.99);
     state.counters["allocs_per_frame"] =
         steady > 0 ? static_cast<double>(figures.steadyAllocations) / steady : 0;
+    state.counters["other_thread_allocs_per_frame"] =
+        steady > 0 ? static_cast<double>(figures.otherThreadAllocations) / steady : 0;
     state.counters["changed_frames"] = steady > 0 ? static_cast<double>(figures.changedFrames) / steady : 0;
     state.counters["walked_frames"] = steady > 0 ? static_cast<double>(figures.walkedFrames) / steady : 0;
 }

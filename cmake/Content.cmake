@@ -35,14 +35,16 @@ foreach(f ${MUSTER_PACKAGE_FILES})
   list(APPEND _copied ${_dst})
 endforeach()
 
-# A fixed mtime keeps the archive byte-identical between builds.
+# tools/packzip writes the entries in name order with one date and no extra fields, so the package is
+# byte-identical between builds (`cmake -E tar --format=zip` stores each staged file's access and change
+# times, which no step can fix).
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(MUSTER_PACKZIP ${CMAKE_CURRENT_SOURCE_DIR}/tools/packzip/packzip.py)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/indata
   COMMAND ${CMAKE_COMMAND} -E make_directory ${MUSTER_PACKAGE_ROOT}
-  COMMAND ${CMAKE_COMMAND} -E rm -f ${CMAKE_BINARY_DIR}/indata
-  COMMAND ${CMAKE_COMMAND} -E tar cf ${CMAKE_BINARY_DIR}/indata --format=zip
-          --mtime=2026-01-01 Assets
+  COMMAND Python3::Interpreter ${MUSTER_PACKZIP} --date 2026-01-01 ${CMAKE_BINARY_DIR}/indata Assets
   WORKING_DIRECTORY ${MUSTER_STAGE}
-  DEPENDS ${_table_outputs} ${_copied}
+  DEPENDS ${_table_outputs} ${_copied} ${MUSTER_PACKZIP}
   COMMENT "Packing content package indata"
   VERBATIM)
 
@@ -172,7 +174,6 @@ add_dependencies(muster_content muster_icons)
 # ---- generated model showcase scene -------------------------------------------
 # tools/showcasegen puts the fighters, the arena and the effects the package holds into the layout of
 # the showcase scene (builtin/Scenes/ModelShowcase.json), so it shows the models as they are built now.
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(_showcase ${CMAKE_BINARY_DIR}/builtin/Scenes/ModelShowcase.json)
 add_custom_command(OUTPUT ${_showcase}
   COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/tools/showcasegen/showcasegen.py

@@ -6,6 +6,7 @@
 #include <map>
 #include <random>
 
+#include "game/support/OfflineChild.h"
 #include "support/AnalyticsProcesses.h"
 
 using namespace analytics_test;
@@ -44,6 +45,7 @@ TEST(AnalyticsKill, EveryQueuedEventReachesTheCollectorOnceThroughAHundredKills)
     ASSERT_TRUE(collector.Start(dir, store, &*cert)) << ReadFile(dir / "collector.err");
     const int port = collector.Port();
     const fs::path data = dir / "data";
+    ASSERT_TRUE(game_test::KeepOnLoopback(data));  // then the collector here takes the analytics
     ASSERT_TRUE(SetSetting(data, "ANALYTICS_URL", "string", collector.BatchUrl(true)));
     ASSERT_TRUE(SetSetting(data, "NET_CA_FILE", "string", cert->cert.string()));
 
@@ -98,9 +100,12 @@ TEST(AnalyticsKill, EveryQueuedEventReachesTheCollectorOnceThroughAHundredKills)
     ASSERT_EQ(left[0][0], "0") << "events still queued after the last run";
 
     std::map<std::string, std::string> handed;
-    for (int run = 0; run < kKills; ++run)
-        ReadHandedEvents(ReadFile(dir / ("game-" + std::to_string(run) + ".err")), handed);
-    ReadHandedEvents(ReadFile(dir / "game-last.err"), handed);
+    for (int run = 0; run <= kKills; ++run) {
+        const std::string log = ReadFile(
+            dir / (run < kKills ? "game-" + std::to_string(run) + ".err" : std::string("game-last.err")));
+        ReadHandedEvents(log, handed);
+        EXPECT_EQ(game_test::RemoteAddressLines(log), "") << "run " << run;
+    }
     ASSERT_GT(handed.size(), 200u) << "the runs queued too few events to say anything";
     ::testing::Test::RecordProperty("queued_events", static_cast<int>(handed.size()));
 

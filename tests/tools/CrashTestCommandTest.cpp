@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include "game/support/OfflineChild.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -29,6 +31,7 @@ BinaryRun Muster(const fs::path& dataDir, const std::string& arguments) {
     while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) run.output.append(buffer.data(), n);
     const int status = pclose(pipe);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    EXPECT_EQ(game_test::RemoteAddressLines(run.output), "");
     return run;
 }
 
@@ -37,8 +40,8 @@ TEST(CrashTestCommand, LeavesAReportThatTheNextStartReportsOnceAndClears) {
         fs::temp_directory_path() / ("muster-crash-command-" + std::to_string(::getpid()));
     fs::remove_all(dataDir);
     fs::create_directories(dataDir);
-    // Offline on purpose: the start-up must not look for the maker's configuration server.
-    ASSERT_EQ(Muster(dataDir, "settings set CONFIG_URL string https://127.0.0.1:9/{0}").status, 0);
+    // Offline on purpose: the start-up must not look for the maker's servers.
+    ASSERT_TRUE(game_test::KeepOnLoopback(dataDir));
 
     const BinaryRun crash = Muster(dataDir, "crash-test");
     EXPECT_EQ(crash.status, 128 + 11) << crash.output;

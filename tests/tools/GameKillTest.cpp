@@ -2,6 +2,7 @@
 // collects, each change saved. After every kill the record must read, the database must be whole, and
 // the record must not be older than the last save that had completed before the kill. A watcher on
 // its own connection sees each save as it commits, which is what "completed" means here.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "game/data/UserData.h"
+#include "game/support/OfflineChild.h"
 
 namespace fs = std::filesystem;
 
@@ -117,6 +120,8 @@ TEST(GameKill, ARecordKilledAtAnyMomentReadsAndIsNeverOlderThanItsLastCompletedS
     std::ofstream(script) << kDriver;
     const fs::path data = folder / "data";
     const fs::path db = data / "settings.db";
+    const fs::path gameLog = folder / "games.log";
+    ASSERT_TRUE(game_test::KeepOnLoopback(data));
 
     for (const std::string& setting :
          {std::string("USER_DATA string '") + kStartRecord + "'", std::string("ABVERSION_NEW1 int 3")}) {
@@ -139,6 +144,9 @@ TEST(GameKill, ARecordKilledAtAnyMomentReadsAndIsNeverOlderThanItsLastCompletedS
         ASSERT_GE(game, 0);
         if (game == 0) {
             ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+            // Forty games' lines would bury the test's own; they are read back once at the end.
+            const int logFd = ::open(gameLog.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            if (logFd < 0 || ::dup2(logFd, 1) < 0 || ::dup2(logFd, 2) < 0) ::_exit(126);
             const std::string dataDir = data.string();
             const std::string scriptFile = script.string();
             ::execl(MUSTER_BINARY_PATH, "muster", "--headless", "--dt", "0.05", "--data-dir", dataDir.c_str(),
@@ -151,7 +159,8 @@ TEST(GameKill, ARecordKilledAtAnyMomentReadsAndIsNeverOlderThanItsLastCompletedS
         ASSERT_EQ(::waitpid(game, &status, 0), game);
         watcher.stop = true;
         watching.join();
-        ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 127) << "the binary did not start";
+        ASSERT_FALSE(WIFEXITED(status) && (WEXITSTATUS(status) == 127 || WEXITSTATUS(status) == 126))
+            << "the binary did not start";
 
         sqlite3* connection = nullptr;
         ASSERT_EQ(sqlite3_open_v2(db.c_str(), &connection, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
@@ -185,5 +194,12 @@ TEST(GameKill, ARecordKilledAtAnyMomentReadsAndIsNeverOlderThanItsLastCompletedS
     std::sort(everySeen.begin(), everySeen.end());
     everySeen.erase(std::unique(everySeen.begin(), everySeen.end()), everySeen.end());
     EXPECT_GE(everySeen.size(), 8u) << "too few different records: the driver hardly played";
-    fs::remove_all(folder);
+    std::ifstream games(gameLog);
+    const std::string logged((std::istreambuf_iterator<char>(games)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(game_test::RemoteAddressLines(logged), "");
+    // A failed run keeps the games' lines to read.
+    if (::testing::Test::HasFailure())
+        std::fprintf(stderr, "the games' output: %s\n", gameLog.c_str());
+    else
+        fs::remove_all(folder);
 }

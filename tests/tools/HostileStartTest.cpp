@@ -16,6 +16,8 @@
 #include <string>
 #include <thread>
 
+#include "game/support/OfflineChild.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -61,11 +63,14 @@ struct HostileStart : ::testing::Test {
     void TearDown() override { fs::remove_all(folder); }
 
     StartResult Muster(const std::string& arguments, const fs::path& binary = MUSTER_BINARY_PATH) const {
-        return Shell("SDL_AUDIODRIVER=dummy " + Quote(binary) + " --data-dir " + Quote(data) + " " +
-                     arguments);
+        StartResult r =
+            Shell("SDL_AUDIODRIVER=dummy " + Quote(binary) + " --data-dir " + Quote(data) + " " + arguments);
+        EXPECT_EQ(game_test::RemoteAddressLines(r.output), "");
+        return r;
     }
-    // A player with some progress, stored by the settings command.
+    // A player with some progress, stored by the settings command, in a folder kept on loopback.
     void StoreARecord() const {
+        ASSERT_TRUE(game_test::KeepOnLoopback(data));
         ASSERT_EQ(Muster("settings set USER_DATA string '{\"gold\":4321,\"currentStage\":3}'").exitCode, 0);
     }
     std::string StoredRecord() const { return Muster("settings get USER_DATA").output; }
@@ -158,6 +163,7 @@ TEST_F(HostileStart, WithoutTheBuiltInFolderTheGameDoesNotStart) {
 }
 
 TEST_F(HostileStart, AnUnknownSceneOrAScriptThatIsNotAFileExitsNonZero) {
+    ASSERT_TRUE(game_test::KeepOnLoopback(data));  // the game starts before it reads the script
     const StartResult scene = Muster("--headless --frames 5 --scene NoSuchScene");
     EXPECT_EQ(scene.exitCode, 1) << scene.output;
     EXPECT_NE(scene.output.find("no built-in scene named 'NoSuchScene'"), std::string::npos) << scene.output;
@@ -177,6 +183,7 @@ TEST_F(HostileStart, OutOfRangeClockAndStepAreRefusedBeforeAnythingIsStored) {
 }
 
 TEST_F(HostileStart, ASecondGameOnTheSameDataFolderSaysSoAndStopsUntilTheFirstDies) {
+    ASSERT_TRUE(game_test::KeepOnLoopback(data));
     const pid_t first = ::fork();
     ASSERT_GE(first, 0);
     if (first == 0) {
@@ -186,10 +193,11 @@ TEST_F(HostileStart, ASecondGameOnTheSameDataFolderSaysSoAndStopsUntilTheFirstDi
                 static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    // The first game holds the lock once its settings database exists.
-    for (int i = 0; i < 200 && !fs::exists(data / "settings.db"); ++i)
+    // The first game holds the lock once the lock file names it (the settings were stored before).
+    const std::string holder = std::to_string(first) + "\n";
+    for (int i = 0; i < 200 && ReadAll(data / "muster.lock") != holder; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    ASSERT_TRUE(fs::exists(data / "settings.db"));
+    ASSERT_EQ(ReadAll(data / "muster.lock"), holder);
 
     const StartResult second = Muster("--headless --frames 5");
     EXPECT_EQ(second.exitCode, 1) << second.output;

@@ -16,6 +16,8 @@
 #include <string>
 #include <thread>
 
+#include "game/support/OfflineChild.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -55,6 +57,7 @@ TEST(IdleBoard, StaysWithinAboutOneCoreAndBoundedMemoryOnTheSoftwareRenderer) {
     fs::create_directories(folder);
     const std::string data = (folder / "data").string();
     const std::string state = (folder / "state").string();
+    ASSERT_TRUE(game_test::KeepOnLoopback(data));
 
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -93,7 +96,12 @@ TEST(IdleBoard, StaysWithinAboutOneCoreAndBoundedMemoryOnTheSoftwareRenderer) {
     const double memoryBound = 400.0;
 #endif
     EXPECT_LT(peak, memoryBound);
-    // The log file is written where the state folder says.
-    EXPECT_TRUE(fs::exists(fs::path(state) / "muster" / "muster.log"));
+    // The log file is written where the state folder says, and names no address off the machine.
+    const fs::path logFile = fs::path(state) / "muster" / "muster.log";
+    EXPECT_TRUE(fs::exists(logFile));
+    std::ifstream log(logFile);
+    EXPECT_EQ(game_test::RemoteAddressLines(
+                  std::string((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>())),
+              "");
     fs::remove_all(folder);
 }

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "game/support/OfflineChild.h"
 #include "harness/ShellRun.h"
 
 namespace fs = std::filesystem;
@@ -22,7 +23,9 @@ using BinaryResult = testshell::ShellResult;
 BinaryResult RunMuster(const std::string& arguments, const std::string& environment = "") {
     const std::string command = environment + " SDL_AUDIODRIVER=dummy '" + std::string(MUSTER_BINARY_PATH) +
                                 "' " + arguments + " 2>&1";
-    return testshell::RunShell(command);
+    BinaryResult r = testshell::RunShell(command);
+    EXPECT_EQ(game_test::RemoteAddressLines(r.output), "");
+    return r;
 }
 
 struct MusterBinary : ::testing::Test {
@@ -41,6 +44,10 @@ struct MusterBinary : ::testing::Test {
         return file;
     }
     std::string DataDir() const { return "--data-dir '" + (folder / "data").string() + "'"; }
+    // For the tests that start the game itself: its services stay on loopback.
+    void KeepOffline(const std::string& name = "data") const {
+        ASSERT_TRUE(game_test::KeepOnLoopback(folder / name));
+    }
     fs::path folder;
 };
 
@@ -92,6 +99,7 @@ TEST_F(MusterBinary, WithoutADisplayItSaysSoInOneLineAndSuggestsHeadless) {
 }
 
 TEST_F(MusterBinary, TheSettingsCommandReadsWhatAHeadlessRunStored) {
+    KeepOffline();
     BinaryResult game = RunMuster("--headless --frames 30 " + DataDir());
     ASSERT_EQ(game.exitCode, 0) << game.output;
     BinaryResult set = RunMuster(DataDir() + " settings set PLAYER_NOTE string 'two words'");
@@ -105,6 +113,7 @@ TEST_F(MusterBinary, TheSettingsCommandReadsWhatAHeadlessRunStored) {
 TEST_F(MusterBinary, AScriptInAWindowStepsTheGameLikeAHeadlessRun) {
     // Waits are counted in frame steps: after 4 s of script the loading page (3 s at least) has
     // opened the board in a window too, however fast the frames were drawn.
+    KeepOffline();
     auto script = Script("wait 4\nexpect-active Canvas/ShowInfoPage 1\n");
     BinaryResult r =
         RunMuster("--script '" + script.string() + "' " + DataDir(), "SDL_VIDEODRIVER=offscreen");
@@ -121,6 +130,7 @@ TEST_F(MusterBinary, VersionPrintsTheGamesVersionAndStartsNothing) {
 // Every line reaches the log file under the state folder; the console of a release run shows only
 // warnings and errors, a debug run's shows everything.
 TEST_F(MusterBinary, TheLogFileGetsEveryLineAndAReleaseConsoleOnlyWarningsAndErrors) {
+    KeepOffline();
     const fs::path state = folder / "state";
     const std::string environment = "XDG_STATE_HOME='" + state.string() + "'";
     BinaryResult release = RunMuster("--headless --frames 5 --run-mode release " + DataDir(), environment);
@@ -130,6 +140,7 @@ TEST_F(MusterBinary, TheLogFileGetsEveryLineAndAReleaseConsoleOnlyWarningsAndErr
     std::ifstream in(state / "muster" / "muster.log");
     const std::string logged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(logged.find("[info] muster " MUSTER_VERSION_TEXT ": headless"), std::string::npos) << logged;
+    EXPECT_EQ(game_test::RemoteAddressLines(logged), "");  // the info lines name the addresses asked
 
     BinaryResult debug = RunMuster("--headless --frames 5 --run-mode debug " + DataDir(), environment);
     ASSERT_EQ(debug.exitCode, 0) << debug.output;
@@ -142,6 +153,7 @@ TEST_F(MusterBinary, TheLogFileGetsEveryLineAndAReleaseConsoleOnlyWarningsAndErr
 TEST_F(MusterBinary, TheSeedRepeatsTheDrawsOfARunAndABadSeedIsRefused) {
     auto groupWith = [&](const std::string& seed, const std::string& name) {
         const std::string dataDir = "--data-dir '" + (folder / name).string() + "'";
+        KeepOffline(name);
         // The debug run mode prints info lines on the console in every build.
         BinaryResult game =
             RunMuster("--headless --run-mode debug --frames 30 --seed " + seed + " " + dataDir);

@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "game/support/OfflineChild.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -30,10 +32,8 @@ class ScriptedRuns : public ::testing::Test {
         fs::create_directories(folder);
         // These runs never reach the maker's servers (closed loopback ports), and the attribution
         // stand-in's conversion data say nothing, so the install keeps its stored kind (paid).
-        for (const char* setting :
-             {"CONFIG_URL string 'https://127.0.0.1:9/api/tevan/game/config/v1/{0}/prefix'",
-              "ANALYTICS_URL string 'http://127.0.0.1:9/v1/batch'", "ATTRIBUTION_CONVERSION string '{}'"})
-            ASSERT_EQ(Muster(std::string("settings set ") + setting).exitCode, 0) << setting;
+        ASSERT_TRUE(game_test::KeepOnLoopback(folder / "data"));
+        ASSERT_EQ(Muster("settings set ATTRIBUTION_CONVERSION string '{}'").exitCode, 0);
     }
     void TearDown() override { fs::remove_all(folder); }
 
@@ -49,6 +49,7 @@ class ScriptedRuns : public ::testing::Test {
         while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) run.output.append(buffer.data(), n);
         const int status = pclose(pipe);
         run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        EXPECT_EQ(game_test::RemoteAddressLines(run.output), "");
         return run;
     }
     RunResult Script(const std::string& name, const std::string& extra = "") const {

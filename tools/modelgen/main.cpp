@@ -8,6 +8,7 @@
 // rocks, banners, the fence, Scenery), writing the files and main.
 //
 // usage: modelgen OUTDIR FIGHTERTABLE.csv...   (the fighter tables, content/tables/RoleData*.csv)
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -315,12 +316,13 @@ json Fighter(int id) {
     json model = ranged ? RangedModel(level) : MeleeModel(level);
     model["transform"]["scale"] = Vec(size, size, size);
     AddChild(root, std::move(model));
-    // A flat ring in the level's colour under the feet: the level reads from above at a glance.
-    AddChild(root, Part("levelRing", "cylinder", LevelColor(level), Vec(0, 0.01f, 0), Vec(0, 0, 0),
+    // A flat ring in the level's colour under the feet: the level reads from above at a glance. Both rings
+    // lie on the ground, where no camera sees their undersides: discs, cylinders open below.
+    AddChild(root, Part("levelRing", "disc", LevelColor(level), Vec(0, 0.01f, 0), Vec(0, 0, 0),
                         Vec(0.78f * size, 0.02f, 0.78f * size)));
     // A wider, flatter disc below it shows as a band round the level ring: the side's colour, which the
     // game sets (red for the enemy).
-    AddChild(root, Part("teamRing", "cylinder", kTeamBlue, Vec(0, 0.005f, 0), Vec(0, 0, 0),
+    AddChild(root, Part("teamRing", "disc", kTeamBlue, Vec(0, 0.005f, 0), Vec(0, 0, 0),
                         Vec(kFootprint * size, 0.01f, kFootprint * size)));
     AddChild(root, Node("beatPos", Vec(0, 0.6f * size, 0)));
     AddChild(root, LifeCanvas(1.55f * size + (level >= 8 ? 0.15f : 0.0f)));
@@ -408,6 +410,83 @@ json Controller() {
         transitions.push_back(
             {{"from", "any"}, {"to", name}, {"trigger", name}, {"canTransitionToSelf", true}});
     return {{"defaultState", "idle"}, {"states", std::move(states)}, {"transitions", std::move(transitions)}};
+}
+
+// ---- detail ----------------------------------------------------------------------------------------
+// Each round part gets the coarsest cut of its shape that still looks round where it is seen: a part whose
+// radius is R pixels may stray by the cut's share of R (the engine's limits in Primitives.h) as long as that
+// stays under about half a pixel. Fists, arms, bosses and small gear come out far coarser than heads.
+
+// The engine's promise for "low" and "medium" (PrimitiveSagLimit): the most a surface strays inside the
+// true one, as a share of its radius.
+constexpr float kLowSag = 0.14f;
+constexpr float kMediumSag = 0.065f;
+constexpr float kHalfPixel = 0.5f;
+
+// Pixels per world unit at a distance from a camera with the game's 28-degree view on a 960-pixel screen.
+float PixelsPerUnit(float distance) {
+    return 960.0f / (2.0f * std::tan(14.0f * 3.14159265f / 180.0f) * distance);
+}
+
+// The nearest a fighter comes to the battle camera (0, 40, -47.5): the board's near edge, about 52 away.
+// The board's close-up view of one fighter is about three times nearer; there a coarse part strays about
+// as far as a head at full detail does, which is as much as that view ever showed.
+const float kFighterPixelsPerUnit = PixelsPerUnit(52.0f);
+
+struct Vec3 {
+    float x, y, z;
+};
+
+Vec3 ReadVec(const json& value, Vec3 fallback) {
+    if (!value.is_array() || value.size() != 3) return fallback;
+    return {value[0].get<float>(), value[1].get<float>(), value[2].get<float>()};
+}
+
+// "low", "medium" or nothing (the full cut) for a part of this radius in pixels.
+const char* DetailFor(float radiusPixels) {
+    if (kLowSag * radiusPixels <= kHalfPixel) return "low";
+    if (kMediumSag * radiusPixels <= kHalfPixel) return "medium";
+    return nullptr;
+}
+
+// Walks a node and its children with their scale carried down (a turned node counts its parent's largest
+// scale on every axis, which never makes a part look smaller than it is) and the position roughly so
+// (offsets scaled, turns left out), and writes a "detail" into each round mesh that needs less than the
+// full cut. pixelsPerUnit(position, radius) is the nearest view of a part of that radius there.
+template <typename PixelsFn>
+void AssignDetail(json& node, Vec3 parentScale, Vec3 parentPosition, const PixelsFn& pixelsPerUnit) {
+    const json* transform = node.contains("transform") ? &node["transform"] : nullptr;
+    const Vec3 scale = transform ? ReadVec((*transform).value("scale", json()), {1, 1, 1}) : Vec3{1, 1, 1};
+    const Vec3 offset =
+        transform ? ReadVec((*transform).value("position", json()), {0, 0, 0}) : Vec3{0, 0, 0};
+    const Vec3 rotation =
+        transform ? ReadVec((*transform).value("rotation", json()), {0, 0, 0}) : Vec3{0, 0, 0};
+    const Vec3 position{parentPosition.x + offset.x * parentScale.x,
+                        parentPosition.y + offset.y * parentScale.y,
+                        parentPosition.z + offset.z * parentScale.z};
+    Vec3 world{parentScale.x * scale.x, parentScale.y * scale.y, parentScale.z * scale.z};
+    if (rotation.x != 0 || rotation.y != 0 || rotation.z != 0) {
+        const float widest = std::max({parentScale.x, parentScale.y, parentScale.z});
+        world = {widest * scale.x, widest * scale.y, widest * scale.z};
+    }
+    if (node.contains("components")) {
+        for (json& component : node["components"]) {
+            if (component.value("type", "") != "MeshRenderer") continue;
+            const std::string shape = component.value("shape", "");
+            float across = 0.0f;  // the width of the round cross-section, in world units
+            if (shape == "sphere")
+                across = std::max({world.x, world.y, world.z});
+            else if (shape == "capsule" || shape == "cylinder" || shape == "disc" || shape == "cone")
+                across = std::max(world.x, world.z);
+            else if (shape == "plane")
+                component["detail"] = "low";  // flat: lit the same all over, so one cell looks the same
+            if (across <= 0.0f) continue;
+            if (const char* detail = DetailFor(0.5f * across * pixelsPerUnit(position, 0.5f * across)))
+                component["detail"] = detail;
+        }
+    }
+    if (node.contains("children"))
+        for (json& child : node["children"]) AssignDetail(child, world, position, pixelsPerUnit);
 }
 
 // ---- scenery ---------------------------------------------------------------------------------------
@@ -590,6 +669,30 @@ json Scenery(int n) {
     return root;
 }
 
+json FighterWithDetail(int id) {
+    json fighter = Fighter(id);
+    AssignDetail(fighter, {1, 1, 1}, {0, 0, 0}, [](Vec3, float) { return kFighterPixelsPerUnit; });
+    return fighter;
+}
+
+// The scenery is seen from every place the board's camera goes: the battle and board views, the swing
+// round both sides when a stage opens, and the close-ups over the near half of the board.
+json SceneryWithDetail(int n) {
+    json scenery = Scenery(n);
+    std::vector<Vec3> cameras{
+        {0, 43.3f, -52.06f}, {0, 40.02f, -47.54f}, {-21.89f, 37.28f, -28.68f}, {21.89f, 37.28f, -28.68f}};
+    for (float x : {-6.0f, 0.0f, 6.0f})
+        for (float z : {-26.12f, -22.12f, -18.12f}) cameras.push_back({x, 13.91f, z});
+    AssignDetail(scenery, {1, 1, 1}, {0, 0, 0}, [&](Vec3 p, float radius) {
+        float nearest = 1e9f;
+        for (const Vec3& c : cameras)
+            nearest = std::min(nearest, std::sqrt((p.x - c.x) * (p.x - c.x) + (p.y - c.y) * (p.y - c.y) +
+                                                  (p.z - c.z) * (p.z - c.z)));
+        return PixelsPerUnit(std::max(nearest - radius, 1.0f));
+    });
+    return scenery;
+}
+
 bool Write(const std::filesystem::path& file, const json& value) {
     std::ofstream out(file, std::ios::binary);
     out << value.dump(1) << '\n';
@@ -622,7 +725,8 @@ int main(int argc, char** argv) {
     }
     bool ok = Write(folder / "Fighter.controller.json", Controller());
     for (const tools::RosterFighter& fighter : *roster)
-        ok = Write(folder / ("Role" + std::to_string(fighter.id) + ".json"), Fighter(fighter.id)) && ok;
+        ok = Write(folder / ("Role" + std::to_string(fighter.id) + ".json"), FighterWithDetail(fighter.id)) &&
+             ok;
     const std::filesystem::path scenes = std::filesystem::path(argv[1]) / "Scenes";
     std::filesystem::create_directories(scenes, error);
     if (error) {
@@ -630,6 +734,6 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (int n = 1; n <= 3; ++n)
-        ok = Write(scenes / ("Scenery" + std::to_string(n) + ".json"), Scenery(n)) && ok;
+        ok = Write(scenes / ("Scenery" + std::to_string(n) + ".json"), SceneryWithDetail(n)) && ok;
     return ok ? 0 : 1;
 }

@@ -62,16 +62,36 @@ ClipBinding::AnchoredFinder& AnchoredFinderSlot() {
 }  // namespace
 
 Vector4 AnimationTrack::Sample(float time) const {
+    std::uint32_t segment = 0;
+    return Sample(time, segment);
+}
+
+Vector4 AnimationTrack::Sample(float time, std::uint32_t& segment) const {
     if (keys.empty()) return Vector4(0.0f);
-    if (time <= keys.front().time) return keys.front().value;
+    if (!(time > keys.front().time)) return keys.front().value;
     if (time >= keys.back().time) return keys.back().value;
-    auto next = std::upper_bound(keys.begin(), keys.end(), time,
-                                 [](float t, const Keyframe& key) { return t < key.time; });
-    auto previous = next - 1;
-    if (property == TrackProperty::Active) return previous->value;
-    float span = next->time - previous->time;
-    float t = span > 0.0f ? (time - previous->time) / span : 1.0f;
-    return previous->value + (next->value - previous->value) * t;
+    // The segment holding `time`: the one from the last call, or the next, as a clip plays forward;
+    // otherwise searched.
+    std::size_t i = segment;
+    const auto holds = [&](std::size_t k) {
+        return k + 1 < keys.size() && keys[k].time <= time && time < keys[k + 1].time;
+    };
+    if (!holds(i)) {
+        if (holds(i + 1)) {
+            ++i;
+        } else {
+            auto next = std::upper_bound(keys.begin(), keys.end(), time,
+                                         [](float t, const Keyframe& key) { return t < key.time; });
+            i = static_cast<std::size_t>(next - keys.begin()) - 1;
+        }
+        segment = static_cast<std::uint32_t>(i);
+    }
+    const Keyframe& previous = keys[i];
+    const Keyframe& next = keys[i + 1];
+    if (property == TrackProperty::Active) return previous.value;
+    float span = next.time - previous.time;
+    float t = span > 0.0f ? (time - previous.time) / span : 1.0f;
+    return previous.value + (next.value - previous.value) * t;
 }
 
 std::optional<AnimationClip> AnimationClip::FromJson(const nlohmann::json& json, std::string_view where) {
@@ -252,7 +272,7 @@ void ClipBinding::Apply(float time) {
     for (auto& slot : slots) {
         GameObject* object = slot.object.Get();
         if (object == nullptr) continue;
-        Vector4 v = slot.track->Sample(time);
+        Vector4 v = slot.track->Sample(time, slot.segment);
         switch (slot.track->property) {
             case TrackProperty::Position:
                 object->transform().SetLocalPosition(Vector3(v));

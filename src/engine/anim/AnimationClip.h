@@ -46,6 +46,9 @@ struct AnimationTrack {
     std::vector<Keyframe> keys;  // sorted by time
 
     Vector4 Sample(float time) const;
+    // The same, starting the search at key `segment` and leaving there the segment it used (a player
+    // keeps one per track: the next frame's time is mostly in the same segment or the one after).
+    Vector4 Sample(float time, std::uint32_t& segment) const;
 };
 
 struct AnimationEvent {
@@ -106,6 +109,7 @@ class ClipBinding {
         Ref<Component> component;  // the colour or anchored-position target, when the track needs one
         IColorTarget* color = nullptr;
         IAnchoredPositionTarget* anchored = nullptr;
+        std::uint32_t segment = 0;  // the track's key segment last sampled
     };
     const AnimationClip* boundClip = nullptr;
     std::uint64_t boundVersion = 0;  // the hierarchy's version when bound

@@ -13,19 +13,31 @@ namespace {
 
 struct Registry {
     std::vector<Animator*> live;
-    std::vector<Ref<Animator>> snapshot;  // reused every frame
+    // The walk's own copy, reused every frame. Plain pointers: one that goes away during the walk is
+    // cleared here by its destructor, so the walk needs no weak reference (and no count bumped) each.
+    std::vector<Animator*> snapshot;
+    bool walking = false;
     bool hooked = false;
 };
 
+// Never torn down: an animator still in a scene when the program exits unregisters in its destructor.
 Registry& TheRegistry() {
-    static Registry registry;
-    return registry;
+    static Registry* registry = new Registry;
+    return *registry;
 }
 
 }  // namespace
 
 Animator::Animator(const Animator& other)
     : Component(other), speed(other.speed), path(other.path), controllerData(other.controllerData) {}
+
+Animator::~Animator() {
+    auto& registry = TheRegistry();
+    std::erase(registry.live, this);
+    if (registry.walking)
+        std::replace(registry.snapshot.begin(), registry.snapshot.end(), this,
+                     static_cast<Animator*>(nullptr));
+}
 
 void Animator::SetController(std::shared_ptr<const AnimatorController> controller) {
     controllerData = std::move(controller);
@@ -158,13 +170,16 @@ bool Animator::TakeExitTransition() {
 
 bool Animator::FireEvents(float from, float to) {
     const auto& events = controllerData->states()[static_cast<size_t>(current)].clip.events;
-    if (events.empty()) return true;
+    // Most frames pass no event: look before taking the guards below.
+    auto first = std::upper_bound(events.begin(), events.end(), from,
+                                  [](float t, const AnimationEvent& e) { return t < e.time; });
+    if (first == events.end() || first->time > to) return true;
     Ref<Animator> self(this);
     unsigned mine = serial;
     // Kept alive here: a handler may swap the controller out.
     std::shared_ptr<const AnimatorController> keep = controllerData;
-    for (const auto& e : events) {
-        if (e.time <= from) continue;
+    for (auto it = first; it != events.end(); ++it) {
+        const AnimationEvent& e = *it;
         if (e.time > to) break;
         eventCursor = e.time;
         gameObject()->SendMessage(e.function);
@@ -213,12 +228,25 @@ void Animator::Advance(float deltaTime) {
 
 void Animator::AdvanceAll(float deltaTime) {
     auto& registry = TheRegistry();
+    // A handler may advance animators itself (a tool, a test): the outer walk keeps its copy.
+    if (registry.walking) {
+        const std::vector<Ref<Animator>> inner(registry.live.begin(), registry.live.end());
+        for (const Ref<Animator>& ref : inner) {
+            Animator* animator = ref.Get();
+            if (animator != nullptr && animator->isActiveAndEnabled() && !animator->IsDestroyPending())
+                animator->Advance(deltaTime);
+        }
+        return;
+    }
     registry.snapshot.assign(registry.live.begin(), registry.live.end());
-    for (auto& ref : registry.snapshot) {
-        Animator* animator = ref.Get();
+    registry.walking = true;
+    // By index: an animator's destructor clears its entry, it never resizes the copy.
+    for (std::size_t i = 0; i < registry.snapshot.size(); ++i) {
+        Animator* animator = registry.snapshot[i];
         if (animator != nullptr && animator->isActiveAndEnabled() && !animator->IsDestroyPending())
             animator->Advance(deltaTime);
     }
+    registry.walking = false;
     registry.snapshot.clear();
 }
 

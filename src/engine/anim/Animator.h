@@ -40,6 +40,7 @@ class Animator : public Component {
   public:
     Animator() = default;
     Animator(const Animator& other);
+    ~Animator() override;
 
     // Restarts in the default state. nullptr leaves the animator idle.
     void SetController(std::shared_ptr<const AnimatorController> controller);

@@ -326,6 +326,7 @@ void ApplyAt(Record& r, float time) {
         r.childrenSorted = true;
     }
     std::uint32_t generation = r.generation;
+    State& s = S();
     for (size_t i = 0; i < r.children.size(); ++i) {
         Child& child = r.children[i];
         float local = time - child.at;
@@ -333,7 +334,7 @@ void ApplyAt(Record& r, float time) {
         float delta = child.reached ? local - child.consumed : local;
         child.reached = true;
         child.consumed = local;
-        Record& c = *S().records[child.slot];
+        Record& c = *s.records[child.slot];
         if (c.completed || c.dead) continue;
         if (TargetGone(c)) {
             c.completed = true;  // its target went: it drops out of the timeline silently

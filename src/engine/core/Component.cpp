@@ -36,6 +36,7 @@ void Component::SetEnabled(bool value) {
 }
 
 bool Component::IsDestroyPending() const {
+    if (!detail::AnyDestroyPending()) return false;
     return Object::IsDestroyPending() || (owner != nullptr && owner->IsDestroyPending());
 }
 

@@ -74,6 +74,7 @@ void GameObject::SetLayer(int layer) {
 }
 
 bool GameObject::IsDestroyPending() const {
+    if (!detail::AnyDestroyPending()) return false;
     for (const GameObject* o = this; o != nullptr; o = o->parentObject)
         if (o->Object::IsDestroyPending()) return true;
     return false;
@@ -296,8 +297,7 @@ void GameObject::SendMessage(std::string_view message) {
     detail::ScratchVector<Ref<Component>> targets;
     for (auto& c : componentList)
         if (c->awoken && !c->removing) targets->emplace_back(c.get());
-    for (auto& ref : *targets)
-        if (Component* c = ref.Get()) Lifecycle::Deliver(*c, message);
+    for (const auto& ref : *targets) Lifecycle::Deliver(ref, message);
 }
 
 }  // namespace engine

@@ -41,8 +41,13 @@ Object::Object() : handle(std::make_shared<detail::ObjectHandle>()), instanceId(
 
 Object::Object(const Object&) : Object() {}
 
+namespace detail {
+std::atomic<std::int64_t> destroyPendingObjects{0};
+}
+
 Object::~Object() {
     handle->target = nullptr;
+    if (destroyPending) detail::destroyPendingObjects.fetch_sub(1, std::memory_order_relaxed);
 }
 
 GameObject* Object::Instantiate(const GameObject& original, GameObject* parent) {

@@ -7,6 +7,7 @@
 // `Instantiate(t)` need no qualification.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -26,6 +27,13 @@ class Lifecycle;
 struct ObjectHandle {
     Object* target = nullptr;
 };
+
+// How many objects alive now carry a Destroy() request: while none do, a destroy-pending check needs
+// to look at no object (nor walk up any chain of parents).
+extern std::atomic<std::int64_t> destroyPendingObjects;
+inline bool AnyDestroyPending() {
+    return destroyPendingObjects.load(std::memory_order_relaxed) != 0;
+}
 }  // namespace detail
 
 class Object {

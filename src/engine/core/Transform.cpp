@@ -1,5 +1,8 @@
 #include "engine/core/Transform.h"
 
+#include <bit>
+#include <cstdint>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/GameObject.h"
@@ -17,28 +20,39 @@ float SafeDivide(float value, float by) {
     return by != 0.0f ? value / by : value;
 }
 
-}  // namespace
-
-void Transform::MarkLocalDirty() {
-    localDirty = true;
-    MarkWorldDirty();
+// Bit for bit: a write of the value already held changes no cached matrix, so it need not stale them (an
+// animated pose mostly holds still). -0 and 0 differ here, as they may in the maths after them.
+bool SameBits(const Vector3& a, const Vector3& b) {
+    return std::bit_cast<std::uint32_t>(a.x) == std::bit_cast<std::uint32_t>(b.x) &&
+           std::bit_cast<std::uint32_t>(a.y) == std::bit_cast<std::uint32_t>(b.y) &&
+           std::bit_cast<std::uint32_t>(a.z) == std::bit_cast<std::uint32_t>(b.z);
 }
 
-void Transform::MarkWorldDirty() const {
-    // A stale matrix and rotation imply stale ones below them, so the walk can stop there. (Working out
-    // one below makes it fresh above too, so neither can be fresh below a node where both are stale.)
-    if (worldDirty && rotationDirty) return;
+}  // namespace
+
+void Transform::MarkLocalDirty(bool rotationToo) {
+    localDirty = true;
+    MarkWorldDirty(rotationToo);
+}
+
+void Transform::MarkWorldDirty(bool rotationToo) const {
+    // A stale matrix implies stale ones below it, and so does a stale rotation, so the walk can stop
+    // where what it marks is stale already. (Working out one below makes it fresh above too, so neither
+    // can be fresh below a node where it is stale.)
+    if (worldDirty && (!rotationToo || rotationDirty)) return;
     worldDirty = true;
-    rotationDirty = true;
-    for (int i = 0; i < owner.childCount(); ++i) owner.GetChild(i)->transform().MarkWorldDirty();
+    if (rotationToo) rotationDirty = true;
+    for (int i = 0; i < owner.childCount(); ++i) owner.GetChild(i)->transform().MarkWorldDirty(rotationToo);
 }
 
 void Transform::SetLocalPosition(const Vector3& position) {
+    if (SameBits(localPositionValue, position)) return;
     localPositionValue = position;
-    MarkLocalDirty();
+    MarkLocalDirty(false);
 }
 
 void Transform::SetLocalEulerAngles(const Vector3& degrees) {
+    if (SameBits(localEulerValue, degrees)) return;
     localEulerValue = degrees;
     MarkLocalDirty();
 }
@@ -48,16 +62,17 @@ Quaternion Transform::localRotation() const {
 }
 
 void Transform::SetLocalRotation(const Quaternion& rotation) {
-    localEulerValue = QuaternionToEuler(rotation);
-    MarkLocalDirty();
+    SetLocalEulerAngles(QuaternionToEuler(rotation));
 }
 
 void Transform::SetLocalScale(const Vector3& scale) {
+    if (SameBits(localScaleValue, scale)) return;
     localScaleValue = scale;
-    MarkLocalDirty();
+    MarkLocalDirty(false);
 }
 
 void Transform::SetLocalPositionAndRotation(const Vector3& position, const Vector3& eulerDegrees) {
+    if (SameBits(localPositionValue, position) && SameBits(localEulerValue, eulerDegrees)) return;
     localPositionValue = position;
     localEulerValue = eulerDegrees;
     MarkLocalDirty();

@@ -89,9 +89,10 @@ class Transform {
     friend class GameObject;
     friend class detail::Lifecycle;
 
-    // Marks this subtree's world matrices stale.
-    void MarkWorldDirty() const;
-    void MarkLocalDirty();
+    // Marks this subtree's world matrices stale, and its world rotations unless `rotationToo` is false
+    // (a move or a scale turns nothing below).
+    void MarkWorldDirty(bool rotationToo = true) const;
+    void MarkLocalDirty(bool rotationToo = true);
     void SetWorldMatrixKeepingWorld(const Vector3& worldPosition, const Quaternion& worldRotation,
                                     const Vector3& worldScale);
 
@@ -104,7 +105,8 @@ class Transform {
     mutable Quaternion rotationCache{1.0f, 0.0f, 0.0f, 0.0f};
     mutable bool localDirty = true;
     mutable bool worldDirty = true;
-    // Goes stale with the world matrix; kept apart because many ask for the rotation alone.
+    // Goes stale when a rotation up the chain (or a parent) changes, not with moves or scales: many ask
+    // for the rotation alone, and walkers move every frame without turning.
     mutable bool rotationDirty = true;
 };
 

@@ -98,6 +98,7 @@ struct Connection {
     StmtPtr upsert;
     StmtPtr remove;
     StmtPtr clear;
+    bool fullSync = true;  // Configure sets synchronous=FULL
 
     std::string Error() const { return db ? sqlite3_errmsg(db.get()) : "out of memory"; }
 
@@ -294,8 +295,20 @@ struct Connection {
     }
 
     // Everything or nothing: on any failure the transaction is rolled back.
+    // `waitForDisk` false: the same atomic transaction, handed to the operating system without waiting
+    // for the disk (the write-ahead log is synced by the next full commit or checkpoint).
     bool Commit(bool clearAll, const std::set<std::string, std::less<>>& dirty, const ValueMap& values,
-                std::string& problem) {
+                bool waitForDisk, std::string& problem) {
+        if (fullSync != waitForDisk) {
+            if (!Exec(waitForDisk ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL", problem))
+                return false;
+            fullSync = waitForDisk;
+        }
+        return CommitRows(clearAll, dirty, values, problem);
+    }
+
+    bool CommitRows(bool clearAll, const std::set<std::string, std::less<>>& dirty, const ValueMap& values,
+                    std::string& problem) {
         if (!Exec("BEGIN IMMEDIATE", problem)) return false;
         bool ok = !clearAll || Run(clear.get(), problem);
         for (auto it = dirty.begin(); ok && it != dirty.end(); ++it) {
@@ -437,6 +450,8 @@ struct State {
     ValueMap values;
     // Keys changed since the last completed Save: written if in `values`, deleted otherwise.
     std::set<std::string, std::less<>> dirty;
+    // Nodes of `dirty` kept after a save, so that marking the same keys again allocates nothing.
+    std::vector<std::set<std::string, std::less<>>::node_type> spareDirty;
     bool clearAll = false;  // DeleteAll since the last completed Save
     bool warnedMemoryOnly = false;
     // Whether `values` holds what the file held at Open: a later reconnect may then write all of it.
@@ -447,6 +462,22 @@ struct State {
     std::unique_ptr<Connection> connection;
 
     bool HasPending() const { return clearAll || !dirty.empty(); }
+
+    void MarkDirty(std::string_view key) {
+        if (dirty.find(key) != dirty.end()) return;
+        if (spareDirty.empty()) {
+            dirty.emplace(key);
+            return;
+        }
+        auto node = std::move(spareDirty.back());
+        spareDirty.pop_back();
+        node.value().assign(key);
+        dirty.insert(std::move(node));
+    }
+
+    void ClearDirty() {
+        while (!dirty.empty()) spareDirty.push_back(dirty.extract(dirty.begin()));
+    }
 };
 
 State& GetState() {
@@ -457,9 +488,32 @@ State& GetState() {
 
 void Put(StoredSettings::Entry entry) {
     State& s = GetState();
-    s.dirty.insert(entry.key);
+    s.MarkDirty(entry.key);
     std::string key = entry.key;
     s.values.insert_or_assign(std::move(key), std::move(entry));
+}
+
+// A key that already holds a value is changed in place: a periodic record (the play time, the
+// last-seen clock) costs no allocation.
+template <typename Assign>
+void Set(std::string_view key, StoredSettings::Type type, Assign assign) {
+    State& s = GetState();
+    auto it = s.values.find(key);
+    if (it != s.values.end()) {
+        StoredSettings::Entry& entry = it->second;
+        entry.type = type;
+        entry.intValue = 0;
+        entry.floatValue = 0.0f;
+        if (type != StoredSettings::Type::String) entry.stringValue.clear();
+        assign(entry);
+        s.MarkDirty(key);
+        return;
+    }
+    StoredSettings::Entry entry;
+    entry.key = key;
+    entry.type = type;
+    assign(entry);
+    Put(std::move(entry));
 }
 
 const StoredSettings::Entry* Lookup(std::string_view key, StoredSettings::Type type) {
@@ -633,11 +687,7 @@ std::string StoredSettings::GetString(std::string_view key, std::string_view def
 }
 
 void StoredSettings::SetInt(std::string_view key, int value) {
-    Entry entry;
-    entry.key = key;
-    entry.type = Type::Int;
-    entry.intValue = value;
-    Put(std::move(entry));
+    Set(key, Type::Int, [value](Entry& entry) { entry.intValue = value; });
 }
 
 void StoredSettings::SetFloat(std::string_view key, float value) {
@@ -646,19 +696,11 @@ void StoredSettings::SetFloat(std::string_view key, float value) {
         Log::Error("StoredSettings: SetFloat(\"" + std::string(key) + "\") with NaN is ignored");
         return;
     }
-    Entry entry;
-    entry.key = key;
-    entry.type = Type::Float;
-    entry.floatValue = value;
-    Put(std::move(entry));
+    Set(key, Type::Float, [value](Entry& entry) { entry.floatValue = value; });
 }
 
 void StoredSettings::SetString(std::string_view key, std::string_view value) {
-    Entry entry;
-    entry.key = key;
-    entry.type = Type::String;
-    entry.stringValue = value;
-    Put(std::move(entry));
+    Set(key, Type::String, [value](Entry& entry) { entry.stringValue.assign(value); });
 }
 
 bool StoredSettings::HasKey(std::string_view key) {
@@ -671,7 +713,7 @@ void StoredSettings::DeleteKey(std::string_view key) {
     auto it = s.values.find(key);
     if (it != s.values.end()) s.values.erase(it);
     // Marked even when absent from memory: it may be a row that was skipped at load.
-    s.dirty.emplace(key);
+    s.MarkDirty(key);
 }
 
 void StoredSettings::DeleteAll() {
@@ -682,6 +724,14 @@ void StoredSettings::DeleteAll() {
 }
 
 bool StoredSettings::Save() {
+    return Commit(true);
+}
+
+bool StoredSettings::SaveLazily() {
+    return Commit(false);
+}
+
+bool StoredSettings::Commit(bool waitForDisk) {
     State& s = GetState();
     if (!s.HasPending()) return true;
     if (!s.connection) {
@@ -698,12 +748,12 @@ bool StoredSettings::Save() {
         s.warnedMemoryOnly = false;
     }
     std::string problem;
-    if (!s.connection->Commit(s.clearAll, s.dirty, s.values, problem)) {
+    if (!s.connection->Commit(s.clearAll, s.dirty, s.values, waitForDisk, problem)) {
         Log::Error("StoredSettings: saving to " + Quoted(s.file) + " failed (" + problem +
                    "); the changes stay pending");
         return false;
     }
-    s.dirty.clear();
+    s.ClearDirty();
     s.clearAll = false;
     return true;
 }

@@ -60,6 +60,10 @@ class StoredSettings {
     // the file of the last Open again. On failure the changes stay pending and it
     // returns false.
     static bool Save();
+    // Save for records written again and again (the play time, the last-seen clock): the same atomic
+    // commit, which survives the game being killed, but it does not wait for the disk, so a power cut
+    // may take it back to the previous commit. The next Save makes it durable.
+    static bool SaveLazily();
     static bool HasUnsavedChanges();
 
     static std::optional<Entry> Find(std::string_view key);
@@ -68,6 +72,9 @@ class StoredSettings {
 
     // Closes without saving and forgets every value (test harness only).
     static void ResetForTests();
+
+  private:
+    static bool Commit(bool waitForDisk);
 };
 
 // The persistent data directory: $XDG_DATA_HOME/muster, else ~/.local/share/muster.

@@ -12,6 +12,7 @@
 #include "game/battle/Bullet.h"
 #include "game/battle/Role.h"
 #include "game/data/DataManager.h"
+#include "game/data/SettingType.h"
 #include "game/framework/AlwaysAdHere.h"
 #include "game/framework/EventManager.h"
 #include "game/framework/UIManager.h"
@@ -96,8 +97,34 @@ void BattleEngine::InitBattle(int32_t stageId) {
         enemyTotalLife += role->life;
     }
     bulletList.clear();
+    // Room for the shots in flight: as many as every shooter keeps ready, so the first volleys grow no list.
+    std::size_t shots = 0;
+    for (const auto* side : {&dm.mySelfActors, &dm.enemyActors})
+        for (const auto& role : *side)
+            if (role && role->roleData != nullptr && role->roleData->type != 1) shots += Role::kWarmBullets;
+    bulletList.reserve(shots);
+    stepBullets.reserve(shots);
     tempGold = 0.0;
     lastStageWon = false;
+    WarmSounds();
+}
+
+void BattleEngine::WarmSounds() {
+    AlwaysAdHere* service = AlwaysAdHere::GetInstance();
+    // With effects off nothing is played, so nothing is loaded either.
+    if (service == nullptr || DataManager::GetSettingByType(static_cast<int32_t>(SettingType::Effect)) == 0)
+        return;
+    // Each fighter's blow and fall, loaded now rather than at its first use in the fight (a load there
+    // reads and decodes a file in the middle of a frame).
+    DataManager& dm = DataManager::GetInstance();
+    for (const auto* side : {&dm.mySelfActors, &dm.enemyActors}) {
+        for (const auto& ref : *side) {
+            const Role* role = ref.Get();
+            if (role == nullptr || role->roleData == nullptr) continue;
+            for (const std::string* sound : {&role->roleData->attackSound, &role->roleData->dieSound})
+                if (!sound->empty()) service->LoadAudio(*sound);
+        }
+    }
 }
 
 void BattleEngine::Update(float deltaTime) {

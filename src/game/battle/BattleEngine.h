@@ -63,6 +63,8 @@ class BattleEngine {
   private:
     BattleEngine();
     void SettleBattle();
+    // The sounds the fighters of this battle make, loaded into the effect cache before it starts.
+    void WarmSounds();
     static inline std::unique_ptr<BattleEngine> instance;
     std::vector<engine::Ref<Bullet>> stepBullets;  // reused each frame: the projectiles this step advances
 };

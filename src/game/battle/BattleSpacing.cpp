@@ -33,6 +33,19 @@ bool WaitingBehind(const Role& role) {
            GameCommon::GetDistance(role, *target) > role.roleData->attackDistance;
 }
 
+// At least the magnitude of the reach of any pair of these bodies, or NaN when a size is not finite
+// (then no pair may be left out on its account). Friends reach the two radii; foes no more than that, or
+// a shorter range less the margin, which only counts here when it is below zero (its square reaches out).
+float ReachBound(const std::vector<Body>& bodies) {
+    float bound = 0.0f;
+    for (const Body& b : bodies) {
+        if (!std::isfinite(b.radius) || !std::isfinite(b.strikeReach)) return std::nanf("");
+        const float strike = b.strikeReach - kReachMargin;
+        bound = std::max({bound, 2.0f * std::fabs(b.radius), strike < 0.0f ? -strike : 0.0f});
+    }
+    return bound;
+}
+
 }  // namespace
 
 float BattleSpacing::BodyRadius(const RoleData* data) {
@@ -59,13 +72,7 @@ void BattleSpacing::Separate(const std::vector<engine::Ref<Role>>& mine,
                               role->roleData->attackDistance});
         }
     }
-    // Two fighters who both stand never push each other: a stander only meets the walkers after it.
-    // The pairs still come in the same order, so every push adds up exactly as before.
-    static std::vector<size_t> walkers;
-    walkers.clear();
-    for (size_t i = 0; i < bodies.size(); ++i)
-        if (bodies[i].walking) walkers.push_back(i);
-    if (walkers.empty()) return;
+    if (std::none_of(bodies.begin(), bodies.end(), [](const Body& b) { return b.walking; })) return;
     const auto meet = [](Body& a, Body& b) {
         float dx = b.x - a.x;
         float dz = b.z - a.z;
@@ -94,13 +101,30 @@ void BattleSpacing::Separate(const std::vector<engine::Ref<Role>>& mine,
         b.pushX += dx * overlap * shareB;
         b.pushZ += dz * overlap * shareB;
     };
-    size_t nextWalker = 0;  // the first walker after body i
+    // Every pair in order, but most are turned away by a look at two flat arrays of positions: a pair at
+    // least the largest reach apart cannot touch and would add nothing. The pairs met are the same and in
+    // the same order, so every push adds up exactly as before. (A NaN anywhere is never turned away.)
+    // With a little room, so that no rounding of the look can turn away a pair the meeting would take.
+    const float bound = ReachBound(bodies) * 1.001f;
+    const float boundSquared = bound * bound;
+    static std::vector<float> xs;
+    static std::vector<float> zs;
+    xs.resize(bodies.size());
+    zs.resize(bodies.size());
     for (size_t i = 0; i < bodies.size(); ++i) {
-        while (nextWalker < walkers.size() && walkers[nextWalker] <= i) ++nextWalker;
-        if (bodies[i].walking) {
-            for (size_t j = i + 1; j < bodies.size(); ++j) meet(bodies[i], bodies[j]);
-        } else {
-            for (size_t w = nextWalker; w < walkers.size(); ++w) meet(bodies[i], bodies[walkers[w]]);
+        xs[i] = bodies[i].x;
+        zs[i] = bodies[i].z;
+    }
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        const float x = xs[i];
+        const float z = zs[i];
+        const bool walking = bodies[i].walking;
+        for (size_t j = i + 1; j < bodies.size(); ++j) {
+            const float dx = xs[j] - x;
+            const float dz = zs[j] - z;
+            if (dx * dx + dz * dz >= boundSquared) continue;
+            // Two fighters who both stand never push each other.
+            if (walking || bodies[j].walking) meet(bodies[i], bodies[j]);
         }
     }
     for (Body& body : bodies) {

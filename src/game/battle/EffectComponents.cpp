@@ -1,6 +1,7 @@
 #include "game/battle/EffectComponents.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -35,9 +36,32 @@ void RotateSelf::Update(float deltaTime) {
     transform().SetLocalEulerAngles({0.0f, 0.0f, zValue});
 }
 
+namespace {
+// Bit for bit, component by component.
+template <class V>
+bool Unchanged(const V& a, const V& b) {
+    for (int i = 0; i < V::length(); ++i)
+        if (std::bit_cast<std::uint32_t>(a[i]) != std::bit_cast<std::uint32_t>(b[i])) return false;
+    return true;
+}
+}  // namespace
+
 void ChangeRotator::Update(float) {
-    if (engine::Camera* camera = engine::Camera::main())
-        transform().SetRotation(camera->transform().rotation());
+    engine::Camera* camera = engine::Camera::main();
+    if (camera == nullptr) return;
+    engine::Transform& t = transform();
+    const engine::Quaternion view = camera->transform().rotation();
+    const engine::Transform* parent = t.parent();
+    const engine::Quaternion above = parent != nullptr ? parent->rotation() : engine::Quaternion(1, 0, 0, 0);
+    if (turned && hadParent == (parent != nullptr) && Unchanged(view, lastView) &&
+        Unchanged(above, lastParent) && Unchanged(t.localEulerAngles(), lastWritten))
+        return;
+    t.SetRotation(view);
+    lastView = view;
+    lastParent = above;
+    lastWritten = t.localEulerAngles();
+    hadParent = parent != nullptr;
+    turned = true;
 }
 
 void DestroySelf::Awake() {

@@ -42,6 +42,15 @@ class ChangeRotator : public engine::Component {
 
   protected:
     void Update(float deltaTime) override;
+
+  private:
+    // What the last turn was worked out from, and what it wrote: while the camera, the parent and the
+    // written angles all hold, the same sum would write the same angles again (a billboard mostly holds).
+    engine::Quaternion lastView{1.0f, 0.0f, 0.0f, 0.0f};
+    engine::Quaternion lastParent{1.0f, 0.0f, 0.0f, 0.0f};
+    engine::Vector3 lastWritten{0.0f};
+    bool hadParent = false;
+    bool turned = false;
 };
 
 // Destroys its own object `liveTime` seconds after it was created.

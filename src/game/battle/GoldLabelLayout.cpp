@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -117,23 +119,6 @@ std::optional<Extent> Measure(const engine::GameObject& label, const std::string
     return e;
 }
 
-struct Shown {
-    engine::Ref<engine::GameObject> label;
-    engine::Ref<Role> role;
-    double value = 0.0;
-    float time = 0.0f;
-    engine::Vector3 local;  // the label's start on its canvas
-    Extent extent;
-    bool placed = false;  // by the camera; otherwise by the ground
-    float x = 0.0f;       // placed by the ground: where it stands, the fighter's spot plus the offset
-    float z = 0.0f;
-};
-
-std::vector<Shown>& Recent() {
-    static std::vector<Shown> recent;
-    return recent;
-}
-
 void SetLabelText(engine::GameObject& label, const std::string& text) {
     if (auto* t = label.GetComponent<engine::ui::Text>()) {
         t->SetText(text);
@@ -178,26 +163,81 @@ struct View {
 struct Canvas {
     engine::Matrix4x4 toWorld;
     engine::Vector3 scale;
+    Canvas() : toWorld(1.0f), scale(1.0f) {}
     explicit Canvas(const engine::Transform& canvas)
         : toWorld(canvas.localToWorldMatrix()), scale(canvas.lossyScale()) {}
 };
 
-// Where a label starting at `local` on `canvas` is drawn `phase` seconds into its flight; nothing while
-// it is too small to read.
-std::optional<GoldLabelLayout::ScreenRect> Predict(const Canvas& canvas, const engine::Vector3& local,
-                                                   const Extent& extent, float phase, const View& view) {
-    const float size = SizeAt(phase);
-    if (size < kReadableShare) return std::nullopt;
-    const engine::Vector3 at =
-        local + engine::Vector3(0.0f, ClimbAt(phase) + size * kFullScaleY * RiseAt(phase), 0.0f);
+// The moments of a flight compared, from its start to its end.
+constexpr int kMoments = static_cast<int>(GoldLabelLayout::kFlightSeconds / kStep) + 1;
+
+// A flying label's screen rectangles from one placement's now on, each worked out when first compared.
+// Kept for the next placement in the same frame (a volley places several at once) while everything they
+// were worked out from is bit for bit the same: the moment, the camera, the label's canvas and its size.
+struct Flight {
+    std::uint64_t pass = 0;  // the placement pass (a moment and a camera) they belong to; 0: none
+    Canvas canvas;
+    Extent extent;
+    std::array<std::optional<GoldLabelLayout::ScreenRect>, kMoments> at;
+    std::array<bool, kMoments> known{};
+};
+
+struct Shown {
+    engine::Ref<engine::GameObject> label;
+    engine::Ref<Role> role;
+    double value = 0.0;
+    float time = 0.0f;
+    engine::Vector3 local{0.0f};  // the label's start on its canvas
+    Extent extent;
+    bool placed = false;  // by the camera; otherwise by the ground
+    float x = 0.0f;       // placed by the ground: where it stands, the fighter's spot plus the offset
+    float z = 0.0f;
+    Flight flight;
+};
+
+std::vector<Shown>& Recent() {
+    static std::vector<Shown> recent;
+    return recent;
+}
+
+template <class T>
+bool SameBytes(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// What a prediction `phase` seconds into a flight shares among every start on one canvas: how big the label
+// is, how far it has risen and where its corners sit about its centre.
+struct Moment {
+    bool readable = false;
+    float lift = 0.0f;
+    engine::Vector3 across[2];  // along the camera's right, to the left and the right edge
+    engine::Vector3 upward[2];  // along the camera's up, to the bottom and the top edge
+
+    Moment() = default;
+    Moment(const Canvas& canvas, const Extent& extent, float phase, const View& view) {
+        const float size = SizeAt(phase);
+        readable = size >= kReadableShare;
+        if (!readable) return;
+        lift = ClimbAt(phase) + size * kFullScaleY * RiseAt(phase);
+        const float sx = size * kFullScaleX * extent.scale * std::fabs(canvas.scale.x);
+        const float sy = size * kFullScaleY * extent.scale * std::fabs(canvas.scale.y);
+        across[0] = view.right * (extent.left * sx);
+        across[1] = view.right * (extent.right * sx);
+        upward[0] = view.up * (extent.bottom * sy);
+        upward[1] = view.up * (extent.top * sy);
+    }
+};
+
+// Where a label starting at `local` on `canvas` is drawn at `moment` (a readable one).
+GoldLabelLayout::ScreenRect RectAt(const Canvas& canvas, const engine::Vector3& local, const Moment& moment,
+                                   const View& view) {
+    const engine::Vector3 at = local + engine::Vector3(0.0f, moment.lift, 0.0f);
     const engine::Vector3 centre(canvas.toWorld * glm::vec4(at, 1.0f));
-    const float sx = size * kFullScaleX * extent.scale * std::fabs(canvas.scale.x);
-    const float sy = size * kFullScaleY * extent.scale * std::fabs(canvas.scale.y);
     GoldLabelLayout::ScreenRect r{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
                                   std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest()};
-    for (float x : {extent.left, extent.right}) {
-        for (float y : {extent.bottom, extent.top}) {
-            const engine::Vector2 p = view.Project(centre + view.right * (x * sx) + view.up * (y * sy));
+    for (const engine::Vector3& x : moment.across) {
+        for (const engine::Vector3& y : moment.upward) {
+            const engine::Vector2 p = view.Project(centre + x + y);
             r.left = std::min(r.left, p.x);
             r.right = std::max(r.right, p.x);
             r.bottom = std::min(r.bottom, p.y);
@@ -205,6 +245,15 @@ std::optional<GoldLabelLayout::ScreenRect> Predict(const Canvas& canvas, const e
         }
     }
     return r;
+}
+
+// Where a label starting at `local` on `canvas` is drawn `phase` seconds into its flight; nothing while
+// it is too small to read.
+std::optional<GoldLabelLayout::ScreenRect> Predict(const Canvas& canvas, const engine::Vector3& local,
+                                                   const Extent& extent, float phase, const View& view) {
+    const Moment moment(canvas, extent, phase, view);
+    if (!moment.readable) return std::nullopt;
+    return RectAt(canvas, local, moment, view);
 }
 
 bool ArrangeByGround(Role& role, engine::GameObject& label, double value, float now) {
@@ -278,26 +327,41 @@ bool GoldLabelLayout::Arrange(Role& role, engine::GameObject& label, double valu
     if (camera == nullptr || canvas == nullptr || !extent) return ArrangeByGround(role, label, value, now);
 
     // The flights of the labels still in the air, from now on.
-    constexpr int kMoments = static_cast<int>(kFlightSeconds / kStep) + 1;
-    struct Flying {
-        Shown* shown;
-        std::array<std::optional<ScreenRect>, kMoments> at;
-    };
     const View view(*camera);
     const Canvas mine(*canvas);
+    static float passNow = 0.0f;
+    static View passView = view;
+    static std::uint64_t pass = 0;
+    if (pass == 0 || !SameBytes(passNow, now) || !SameBytes(passView, view)) {
+        ++pass;
+        passNow = now;
+        passView = view;
+    }
     // Kept between calls with its room: a placement in a battle allocates nothing.
-    static std::vector<Flying> flying;
+    static std::vector<Shown*> flying;
     flying.clear();
     for (Shown& shown : recent) {
         if (!shown.placed) continue;
         const engine::Transform* theirs = shown.label->transform().parent();
         if (theirs == nullptr) continue;
         const Canvas at(*theirs);
-        Flying f{&shown, {}};
-        for (int i = 0; i < kMoments; ++i)
-            f.at[i] = Predict(at, shown.local, shown.extent, now - shown.time + i * kStep, view);
-        flying.push_back(f);
+        Flight& f = shown.flight;
+        if (f.pass != pass || !SameBytes(f.canvas, at) || !SameBytes(f.extent, shown.extent)) {
+            f.pass = pass;
+            f.canvas = at;
+            f.extent = shown.extent;
+            f.known.fill(false);
+        }
+        flying.push_back(&shown);
     }
+    const auto flyingAt = [&view, now](Shown& shown, int i) -> const std::optional<ScreenRect>& {
+        Flight& f = shown.flight;
+        if (!f.known[i]) {
+            f.at[i] = Predict(f.canvas, shown.local, f.extent, now - shown.time + i * kStep, view);
+            f.known[i] = true;
+        }
+        return f.at[i];
+    };
 
     const engine::Vector2 screen = view.size;
     const engine::Vector3 start = label.transform().localPosition();
@@ -309,50 +373,78 @@ bool GoldLabelLayout::Arrange(Role& role, engine::GameObject& label, double valu
     const float sign =
         glm::dot(canvas->right(), camera->transform().right()) * scale.x >= 0.0f ? 1.0f : -1.0f;
     static const std::vector<Offset> offsets = MakeOffsets();
-    std::optional<engine::Vector3> chosen;
-    engine::Vector3 leastCovered = start;  // the start that covers others at the fewest moments
-    int fewest = std::numeric_limits<int>::max();
-    for (const Offset& offset : offsets) {
-        const engine::Vector3 local =
-            start + engine::Vector3(sign * offset.x * width, offset.y * height, 0.0f);
+    // The new label's size and corners at each moment are the same for every start.
+    std::array<Moment, kMoments> moments;
+    for (int i = 0; i < kMoments; ++i) moments[i] = Moment(mine, *extent, i * kStep, view);
+    // How a start fares: whether it stays on the screen throughout and at how many moments it covers
+    // another label, counted up to `enough` (past that the start is of no use and the walk stops).
+    struct Fate {
         bool inside = true;
         int covered = 0;
-        for (int i = 0; i < kMoments && inside && covered < fewest; ++i) {
-            const std::optional<ScreenRect> rect = Predict(mine, local, *extent, i * kStep, view);
-            if (!rect) continue;
-            if (rect->left < 0.0f || rect->right > screen.x || rect->top > screen.y) inside = false;
-            for (const Flying& f : flying)
-                if (f.at[i] && rect->Overlap(*f.at[i]) > 0.0f) {
-                    ++covered;
+    };
+    const auto walk = [&](const engine::Vector3& local, int enough) {
+        Fate fate;
+        for (int i = 0; i < kMoments && fate.covered < enough; ++i) {
+            if (!moments[i].readable) continue;
+            const ScreenRect rect = RectAt(mine, local, moments[i], view);
+            if (rect.left < 0.0f || rect.right > screen.x || rect.top > screen.y) {
+                fate.inside = false;
+                break;
+            }
+            for (Shown* f : flying) {
+                const std::optional<ScreenRect>& theirs = flyingAt(*f, i);
+                if (theirs && rect.Overlap(*theirs) > 0.0f) {
+                    ++fate.covered;
                     break;
                 }
+            }
         }
-        if (!inside) continue;
-        if (covered == 0) {
+        return fate;
+    };
+    const auto startAt = [&](const Offset& offset) {
+        return start + engine::Vector3(sign * offset.x * width, offset.y * height, 0.0f);
+    };
+    // The nearest start clear of every label throughout; a start is dropped at its first covered moment.
+    std::optional<engine::Vector3> chosen;
+    for (const Offset& offset : offsets) {
+        const engine::Vector3 local = startAt(offset);
+        const Fate fate = walk(local, 1);
+        if (fate.inside && fate.covered == 0) {
             chosen = local;
             break;
         }
-        if (covered < fewest) {
-            fewest = covered;
-            leastCovered = local;
-        }
     }
+    // Without one, the start covering others at the fewest moments (the nearest of equals); only needed
+    // when the amount has no label to go into.
+    const auto leastCovered = [&] {
+        engine::Vector3 least = start;
+        int fewest = std::numeric_limits<int>::max();
+        for (const Offset& offset : offsets) {
+            const engine::Vector3 local = startAt(offset);
+            const Fate fate = walk(local, fewest);
+            if (fate.inside && fate.covered < fewest) {
+                fewest = fate.covered;
+                least = local;
+            }
+        }
+        return least;
+    };
 
     if (!chosen) {
         // No room: the amount goes into the label nearest the hit that still has a while to fly.
         const std::optional<ScreenRect> here = Predict(mine, start, *extent, kGrowSeconds, view);
         Shown* nearest = nullptr;
         float least = std::numeric_limits<float>::max();
-        for (const Flying& f : flying) {
-            if (now - f.shown->time > kShrinkAt || !here) continue;
+        for (Shown* f : flying) {
+            if (now - f->time > kShrinkAt || !here) continue;
             std::optional<ScreenRect> theirs;
-            for (int i = 0; i < kMoments && !theirs; ++i) theirs = f.at[i];
+            for (int i = 0; i < kMoments && !theirs; ++i) theirs = flyingAt(*f, i);
             if (!theirs) continue;
             const float dx = 0.5f * (theirs->left + theirs->right - here->left - here->right);
             const float dy = 0.5f * (theirs->bottom + theirs->top - here->bottom - here->top);
             if (dx * dx + dy * dy < least) {
                 least = dx * dx + dy * dy;
-                nearest = f.shown;
+                nearest = f;
             }
         }
         if (nearest != nullptr) {
@@ -363,7 +455,7 @@ bool GoldLabelLayout::Arrange(Role& role, engine::GameObject& label, double valu
                 nearest->extent = *wider;
             return false;
         }
-        chosen = leastCovered;  // only labels about to go are in the way
+        chosen = leastCovered();  // only labels about to go are in the way
     }
 
     MoveOnCanvas(label, *chosen);

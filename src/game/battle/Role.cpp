@@ -125,7 +125,8 @@ engine::Vector3 Role::GetBeatPos() const {
     const engine::Transform& t = gameObject()->transform();
     engine::Vector3 pos = t.localPosition();
     engine::GameObject* beat = beatPoint.Get();
-    if (beat == nullptr || !beat->IsChildOf(*gameObject())) {
+    // Found once; checked with the cheap test first (it is a direct child), since searches ask often.
+    if (beat == nullptr || (beat->parent() != gameObject() && !beat->IsChildOf(*gameObject()))) {
         beat = gameObject()->FindByPath(kBeatPosPath);
         beatPoint = beat;
     }
@@ -153,8 +154,25 @@ void Role::ChangeState(RoleState* state) {
 void Role::InitBattle() {
     attackOver = true;
     life = FullLife();
+    fallenName = FallenName{MakeFallenName(), roleData, isEnemy, brickIndex, true};
     ChangeState(RoleStateAttack::GetInstance());
     WarmSpares();
+}
+
+std::string Role::MakeFallenName() const {
+    std::string name = isEnemy ? "die_enemy_" : "die_self_";
+    if (roleData != nullptr) name += std::to_string(roleData->type) + "_" + std::to_string(roleData->ID);
+    name += "|" + std::to_string(brickIndex);
+    return name;
+}
+
+std::string Role::TakeFallenName() {
+    FallenName& made = fallenName;
+    const bool current =
+        made.ready && made.row == roleData && made.enemy == isEnemy && made.cell == brickIndex;
+    made.ready = false;
+    // Handed over, not copied: the object takes the string's own buffer.
+    return current ? std::move(made.text) : MakeFallenName();
 }
 
 void Role::WarmSpares() {

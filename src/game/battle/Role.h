@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -105,6 +106,10 @@ class Role : public engine::Component {
     // A floating "$amount" label that rises, waits and shrinks away.
     void AddShowLabel(double value);
     engine::AnimatorStateInfo GetCurrentAnimatorStateInfo() const;
+    // The name a fallen fighter takes ("die_enemy_" or "die_self_", then the row's type and id, then "|"
+    // and the cell). Made when the battle starts, so a death mid-fight builds no string; made anew when
+    // the row, side or cell changed since.
+    std::string TakeFallenName();
     // A fresh machine in `state` (its enter is not run).
     void setStateMachineState(RoleState* state);
     // Through the machine: exit, store, enter.
@@ -138,6 +143,17 @@ class Role : public engine::Component {
     // everything derived from it) still during a fight.
     std::vector<Spare> spareBullets;
     std::vector<Spare> spareLabels;
+
+    // What TakeFallenName hands out, and the row, side and cell it was made for.
+    struct FallenName {
+        std::string text;
+        const RoleData* row = nullptr;
+        bool enemy = false;
+        int32_t cell = 0;
+        bool ready = false;
+    };
+    FallenName fallenName;
+    std::string MakeFallenName() const;
 
     // Copies made before the fight: a battle's first shots and labels then make nothing new.
     void WarmSpares();

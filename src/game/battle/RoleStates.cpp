@@ -50,8 +50,10 @@ void RoleStateMove::update(Role& role, float dt) {
         return;
     }
     if (role.roleData == nullptr) return;
-    GameCommon::AdjustDirection(role, *nearest);
+    // Facing the foe is turning by the same angle the step takes (turning moves no beat point): it is
+    // worked out once for both.
     const float theta = GameCommon::GetRoleAngle(role, *nearest);
+    role.gameObject()->transform().SetLocalEulerAngles(engine::Vector3(0.0f, theta, 0.0f));
     if (GameCommon::GetDistance(role, *nearest) <= role.roleData->attackDistance || BlockedAhead(role)) {
         role.attackRole = nearest;
         role.ChangeState(RoleStateAttack::GetInstance());
@@ -118,11 +120,7 @@ void RoleStateDie::enter(Role& role) {
         service->doVibrator(100);
     }
     engine::GameObject& object = *role.gameObject();
-    std::string name = role.isEnemy ? "die_enemy_" : "die_self_";
-    if (role.roleData != nullptr)
-        name += std::to_string(role.roleData->type) + "_" + std::to_string(role.roleData->ID);
-    name += "|" + std::to_string(role.brickIndex);
-    object.SetName(std::move(name));
+    object.SetName(role.TakeFallenName());
     object.SetAsLastSibling();
 }
 

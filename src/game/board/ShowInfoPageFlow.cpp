@@ -50,8 +50,9 @@ void ShowInfoPage::RefreshLifeBar() {
 }
 
 void ShowInfoPage::SaveLastTime() {
+    // A heartbeat: a power cut that takes it back one beat only adds a few seconds of offline time.
     engine::StoredSettings::SetString(OffLinePage::kLastTimeKey, std::to_string(GameCommon::GetTimeGap()));
-    engine::StoredSettings::Save();
+    engine::StoredSettings::SaveLazily();
 }
 
 void ShowInfoPage::OnPlaneClicked() {

@@ -93,9 +93,8 @@ class Action {
         static_assert(std::is_base_of_v<Class, Owner>, "the method must belong to the owner's class");
         if (owner == nullptr) throw std::logic_error("Action: a method callback needs an owner, got nullptr");
         Class* self = owner;
-        body = [self, method](const P&... args) { (self->*method)(args...); };
         identity = ActionIdentity::Of(static_cast<const void*>(self), method);
-        AttachOwner(owner);
+        Make([self, method](const P&... args) { (self->*method)(args...); }, owner);
     }
     template <class Owner, class Method>
     requires std::is_member_function_pointer_v<Method> Action(const engine::Ref<Owner>& owner, Method method)
@@ -105,8 +104,8 @@ class Action {
     template <class... M>
     requires(std::is_same_v<std::decay_t<M>, P>&&...) Action(void (*function)(M...)) {
         if (function == nullptr) throw std::logic_error("Action: the function pointer is null");
-        body = [function](const P&... args) { function(args...); };
         identity = ActionIdentity::Of(nullptr, function);
+        Make<std::nullptr_t>([function](const P&... args) { function(args...); }, nullptr);
     }
 
     // A closure that belongs to `owner` (nullptr: to no one). Only this Action and its copies are the same
@@ -115,46 +114,61 @@ class Action {
     static Action Bind(Owner* owner, F&& closure) {
         if (owner == nullptr)
             throw std::logic_error("Action::Bind: the owner is null; pass nullptr itself for none");
-        Action action = Bind(nullptr, std::forward<F>(closure));
-        action.identity.owner = static_cast<const void*>(owner);
-        action.AttachOwner(owner);
+        Action action;
+        action.identity = ActionIdentity::NewClosure(static_cast<const void*>(owner));
+        action.Make(std::function<void(const P&...)>(std::forward<F>(closure)), owner);
         return action;
     }
     template <class F>
     static Action Bind(std::nullptr_t, F&& closure) {
         Action action;
-        action.body = std::function<void(const P&...)>(std::forward<F>(closure));
         action.identity = ActionIdentity::NewClosure(nullptr);
+        action.Make<std::nullptr_t>(std::function<void(const P&...)>(std::forward<F>(closure)), nullptr);
         return action;
     }
 
     void operator()(const P&... args) const {
         if (IsOwnerGone()) return;
-        body(args...);
+        if (!body) throw std::bad_function_call();
+        body->call(args...);
     }
-    explicit operator bool() const { return static_cast<bool>(body); }
+    explicit operator bool() const { return body != nullptr && static_cast<bool>(body->call); }
 
     bool operator==(const Action& other) const { return identity == other.identity; }
     const ActionIdentity& Identity() const { return identity; }
     const void* owner() const { return identity.owner; }
     // Empty for a free function or an ownerless closure.
-    const std::string& ownerClassName() const { return ownerClass; }
+    const std::string& ownerClassName() const {
+        static const std::string none;
+        return body ? body->ownerClass : none;
+    }
     // An engine object owner that has been destroyed.
     bool IsOwnerGone() const { return tracksOwner && ownerRef.Get() == nullptr; }
 
   private:
-    template <class Owner>
-    void AttachOwner(Owner* owner) {
-        ownerClass = OwnerClassName(*owner);
-        if constexpr (std::is_base_of_v<engine::Object, Owner>) {
-            ownerRef = engine::Ref<engine::Object>(static_cast<engine::Object*>(owner));
-            tracksOwner = true;
+    // What an Action calls and whose it is, made once and shared by every copy (neither changes after
+    // making): a copy, as the timers take of each callback they fire, allocates nothing.
+    struct Body {
+        std::function<void(const P&...)> call;
+        std::string ownerClass;  // empty without an owner
+    };
+
+    template <class Owner, class F>
+    void Make(F&& call, Owner* owner) {
+        auto made = std::make_shared<Body>();
+        made->call = std::forward<F>(call);
+        if constexpr (!std::is_same_v<Owner, std::nullptr_t>) {
+            made->ownerClass = OwnerClassName(*owner);
+            if constexpr (std::is_base_of_v<engine::Object, Owner>) {
+                ownerRef = engine::Ref<engine::Object>(static_cast<engine::Object*>(owner));
+                tracksOwner = true;
+            }
         }
+        body = std::move(made);
     }
 
-    std::function<void(const P&...)> body;
+    std::shared_ptr<const Body> body;
     ActionIdentity identity;
-    std::string ownerClass;
     engine::Ref<engine::Object> ownerRef;
     bool tracksOwner = false;
 };

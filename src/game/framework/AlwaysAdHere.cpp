@@ -68,7 +68,7 @@ void AlwaysAdHere::Update(float deltaTime) {
         nowTime -= recordGap;
         playTime += recordGap;
         engine::StoredSettings::SetInt(kPlayedTimeKey, static_cast<int>(playTime));
-        engine::StoredSettings::Save();
+        engine::StoredSettings::SaveLazily();
     }
 }
 

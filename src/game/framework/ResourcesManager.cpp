@@ -50,5 +50,7 @@ void ResourcesManager::ResetForTests() {
     ++generation;
     testAssetBundle = false;
     PackageFileOverride().clear();
+    // The loads already queued read the package first: unmounted under them, they would find nothing.
+    engine::Assets::Shutdown();
     engine::Assets::UnmountPackage();
 }

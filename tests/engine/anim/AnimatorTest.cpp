@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/anim/IColorTarget.h"
@@ -259,6 +261,47 @@ TEST_F(AnimatorTest, ReenteredStateAnimatesThePartsItsPathsNameNow) {
         }
         TearDown();
     }
+}
+
+// A player keeps the key segment it sampled last and starts there next time: whichever way time goes
+// from there (on, back, far, onto repeated key times, past either end), the value is the one the keys
+// give.
+TEST(AnimationTrackTest, SamplingFromTheLastSegmentGivesTheKeysValueWhereverTimeGoes) {
+    AnimationTrack track;
+    track.property = TrackProperty::Position;
+    // Two keys at 1 s: the later one holds from there on.
+    for (auto [time, y] : {std::pair{0.0f, 0.0f}, {1.0f, 10.0f}, {1.0f, 20.0f}, {2.0f, 40.0f}, {4.0f, 0.0f}})
+        track.keys.push_back(Keyframe{time, Vector4(0.0f, y, 0.0f, 0.0f)});
+    struct Case {
+        float time, y;
+    };
+    std::uint32_t segment = 0;
+    for (Case c :
+         {Case{0.5f, 5.0f}, Case{0.99f, 9.9f}, Case{1.0f, 20.0f}, Case{1.5f, 30.0f}, Case{0.25f, 2.5f},
+          Case{3.0f, 20.0f}, Case{1.75f, 35.0f}, Case{2.0f, 40.0f}, Case{-1.0f, 0.0f}, Case{3.5f, 10.0f},
+          Case{5.0f, 0.0f}, Case{0.0f, 0.0f}, Case{1.25f, 25.0f}}) {
+        SCOPED_TRACE(c.time);
+        EXPECT_NEAR(track.Sample(c.time, segment).y, c.y, 1e-4f);
+        EXPECT_NEAR(track.Sample(c.time).y, c.y, 1e-4f);
+    }
+}
+
+// One fighter's attack event removes another fighter at once, in the same walk over the animators: the
+// removed one is passed over, not advanced (its events would reach components that are gone).
+TEST_F(AnimatorTest, AnAnimatorRemovedByAnotherOnesEventIsPassedOverInTheSameFrame) {
+    GameObject* other = GameObject::Create("Other");
+    other->AddComponent<Listener>("other");
+    other->AddComponent<Animator>()->SetController(controller);
+    other->GetComponent<Animator>()->Play("attack");
+    animator->Play("attack");
+    first->react = [other](std::string_view message) {
+        if (message == "AttackEvent") Object::DestroyImmediate(other);
+    };
+    Runtime::Tick(0.5f);
+    EXPECT_EQ(Heard(), (std::vector<std::string>{"first:AttackEvent", "second:AttackEvent"}));
+    // The walk goes on for the animators that are left.
+    Runtime::Tick(0.5f);
+    EXPECT_EQ(Heard().back(), "second:AttackAnimationOver");
 }
 
 TEST_F(AnimatorTest, DisabledAnimatorNeitherAdvancesNorFiresAndRestartsWhenEnabled) {

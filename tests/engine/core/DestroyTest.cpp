@@ -131,6 +131,43 @@ TEST_F(Destruction, BadTargetsAreLoggedAndChangeNothing) {
     EXPECT_EQ(detached->name(), "owned");
 }
 
+// Pending marks come and go all game long (the checks skip all looking while none is left): each one
+// reaches exactly the subtree destroyed, from the call to the removal, and a mark left on an object
+// that could not be removed never spreads to others or hides the next one.
+TEST_F(Destruction, PendingMarksCoverTheDestroyedSubtreeUntilItsRemovalRoundAfterRound) {
+    LogCapture log;
+    auto detached = GameObject::CreateDetached("owned");
+    for (bool strayMark : {false, true}) {
+        SCOPED_TRACE(strayMark);
+        if (strayMark) Object::Destroy(detached.get());  // refused, but marked for good
+        for (int round = 0; round < 3; ++round) {
+            GameObject* parent = MakeRecorded("parent");
+            GameObject* child = MakeRecorded("parent.child", parent);
+            GameObject* other = MakeRecorded("other");
+            Frames(1);
+            Component* childPart = child->GetComponent<Recorder>();
+            EXPECT_FALSE(childPart->IsDestroyPending());
+            EXPECT_FALSE(other->IsDestroyPending());
+            if (round == 1) {
+                Object::Destroy(childPart);  // the component alone
+            } else {
+                Object::Destroy(parent);
+            }
+            EXPECT_TRUE(childPart->IsDestroyPending());
+            EXPECT_EQ(child->IsDestroyPending(), round != 1);
+            EXPECT_FALSE(other->IsDestroyPending());
+            EXPECT_FALSE(other->GetComponent<Recorder>()->IsDestroyPending());
+            Frames(1);
+            if (round == 1) {
+                EXPECT_FALSE(child->IsDestroyPending()) << "the object of a removed component stays";
+                Object::DestroyImmediate(parent);
+            }
+            Object::DestroyImmediate(other);
+        }
+        EXPECT_EQ(detached->IsDestroyPending(), strayMark);
+    }
+}
+
 TEST_F(Destruction, RefsCompareByIdentityAndCopyCheaply) {
     GameObject* a = GameObject::Create("a");
     GameObject* b = GameObject::Create("b");

@@ -68,6 +68,54 @@ TEST_F(Transforms, CachedWorldMatricesFollowChangesUpTheChain) {
     ExpectNear(grandchild->transform().position(), {0, 0, 2}, "after the parent rolled");
 }
 
+// A write of the value already held is let through without staling anything, so every setter must
+// still tell a real change (however small, -0 against 0 included) from none, down the whole chain.
+TEST_F(Transforms, EverySetterPassesARealChangeDownTheChainAndAWriteOfTheSameValueChangesNothing) {
+    GameObject* grandchild = GameObject::Create("grandchild", child);
+    grandchild->transform().SetLocalPosition({0, 1, 0});
+    struct Case {
+        const char* setter;
+        std::function<void(Transform&, float)> write;  // writes a value made from the number given
+    };
+    const std::vector<Case> cases = {
+        {"SetLocalPosition",
+         [](Transform& t, float v) {
+             t.SetLocalPosition({v, 2, 3});
+         }},
+        {"SetLocalEulerAngles",
+         [](Transform& t, float v) {
+             t.SetLocalEulerAngles({v, 90, 0});
+         }},
+        {"SetLocalScale",
+         [](Transform& t, float v) {
+             t.SetLocalScale({2, 1, 3 + v});
+         }},
+        {"SetLocalRotation",
+         [](Transform& t, float v) {
+             t.SetLocalRotation(EulerToQuaternion({0, 90 + v, 0}));
+         }},
+        {"SetLocalPositionAndRotation",
+         [](Transform& t, float v) {
+             t.SetLocalPositionAndRotation({1, 2, 3}, {0, 90, v});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setter);
+        Transform& t = child->transform();
+        c.write(t, 1.0f);
+        const Matrix4x4 before = grandchild->transform().localToWorldMatrix();
+        c.write(t, 1.0f);
+        EXPECT_EQ(grandchild->transform().localToWorldMatrix(), before) << "the same value moved something";
+        c.write(t, 1.0f + 1e-3f);
+        EXPECT_NE(grandchild->transform().localToWorldMatrix(), before) << "a change did not reach below";
+        c.write(t, 0.0f);
+    }
+    // -0 and 0 compare equal but are different values: the one written is the one kept.
+    child->transform().SetLocalPosition({0.0f, 0.0f, 0.0f});
+    child->transform().SetLocalPosition({-0.0f, 0.0f, 0.0f});
+    EXPECT_TRUE(std::signbit(child->transform().localPosition().x));
+}
+
 // World rotations are kept between changes: each change anywhere up the chain, or a move to another
 // parent, shows in every object below, whichever of them was asked (and in what order) before.
 TEST_F(Transforms, CachedRotationsFollowChangesUpTheChainInAnyOrderOfAsking) {
@@ -93,6 +141,17 @@ TEST_F(Transforms, CachedRotationsFollowChangesUpTheChainInAnyOrderOfAsking) {
         {"the middle turned",
          [&] {
              child->transform().SetLocalEulerAngles({5, 0, 0});
+         }},
+        // A move or a scale leaves the rotations below cached; a turn right after one still reaches them.
+        {"the parent moved and grew",
+         [&] {
+             parent->transform().SetLocalPosition({4, 0, -1});
+             parent->transform().SetLocalScale({1, 2, 1});
+         }},
+        {"the middle moved, then turned",
+         [&] {
+             child->transform().SetLocalPosition({0, 1, 0});
+             child->transform().SetLocalEulerAngles({0, 30, 0});
          }},
         {"the parent turned again",
          [&] { parent->transform().SetLocalRotation(other->transform().rotation()); }},

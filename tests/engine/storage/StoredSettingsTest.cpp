@@ -202,6 +202,143 @@ TEST_F(StoredSettingsTest, ChangesReachTheDiskOnlyThroughSaveOrClose) {
     EXPECT_EQ(RawDatabase(db, true).Rows(), (Rows{{"SETTING_SOUND", "0 0"}, {"OFFLINE", "0 4"}}));
 }
 
+// A VFS in front of the default one that counts the syncs of every file it opens: whether a save
+// waited for the disk shows as a sync of the database or its write-ahead log.
+class SyncCounter {
+  public:
+    SyncCounter() {
+        real = sqlite3_vfs_find(nullptr);
+        vfs = *real;
+        vfs.zName = "muster-sync-counter";
+        vfs.szOsFile = static_cast<int>(sizeof(File)) + real->szOsFile;
+        vfs.pAppData = this;
+        vfs.xOpen = &Open;
+        sqlite3_vfs_register(&vfs, 1);
+    }
+    ~SyncCounter() {
+        sqlite3_vfs_unregister(&vfs);
+        sqlite3_vfs_register(real, 1);
+    }
+    SyncCounter(const SyncCounter&) = delete;
+    SyncCounter& operator=(const SyncCounter&) = delete;
+
+    int syncs = 0;
+
+  private:
+    struct File {
+        sqlite3_file base;
+        sqlite3_file* real;
+        SyncCounter* owner;
+    };
+    static sqlite3_file* Real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
+    static int Open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
+        auto* self = static_cast<SyncCounter*>(vfs->pAppData);
+        auto* file = reinterpret_cast<File*>(f);
+        file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+        file->owner = self;
+        file->base.pMethods = nullptr;
+        const int rc = self->real->xOpen(self->real, name, file->real, flags, outFlags);
+        if (file->real->pMethods) file->base.pMethods = &kMethods;
+        return rc;
+    }
+    static int Close(sqlite3_file* f) { return Real(f)->pMethods->xClose(Real(f)); }
+    static int Read(sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
+        return Real(f)->pMethods->xRead(Real(f), b, n, o);
+    }
+    static int Write(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
+        return Real(f)->pMethods->xWrite(Real(f), b, n, o);
+    }
+    static int Truncate(sqlite3_file* f, sqlite3_int64 n) { return Real(f)->pMethods->xTruncate(Real(f), n); }
+    static int Sync(sqlite3_file* f, int flags) {
+        ++reinterpret_cast<File*>(f)->owner->syncs;
+        return Real(f)->pMethods->xSync(Real(f), flags);
+    }
+    static int Size(sqlite3_file* f, sqlite3_int64* n) { return Real(f)->pMethods->xFileSize(Real(f), n); }
+    static int Lock(sqlite3_file* f, int l) { return Real(f)->pMethods->xLock(Real(f), l); }
+    static int Unlock(sqlite3_file* f, int l) { return Real(f)->pMethods->xUnlock(Real(f), l); }
+    static int Reserved(sqlite3_file* f, int* r) { return Real(f)->pMethods->xCheckReservedLock(Real(f), r); }
+    static int Control(sqlite3_file* f, int op, void* a) {
+        return Real(f)->pMethods->xFileControl(Real(f), op, a);
+    }
+    static int Sector(sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); }
+    static int Device(sqlite3_file* f) { return Real(f)->pMethods->xDeviceCharacteristics(Real(f)); }
+    static int ShmMap(sqlite3_file* f, int i, int n, int w, void volatile** p) {
+        return Real(f)->pMethods->xShmMap(Real(f), i, n, w, p);
+    }
+    static int ShmLock(sqlite3_file* f, int o, int n, int fl) {
+        return Real(f)->pMethods->xShmLock(Real(f), o, n, fl);
+    }
+    static void ShmBarrier(sqlite3_file* f) { Real(f)->pMethods->xShmBarrier(Real(f)); }
+    static int ShmUnmap(sqlite3_file* f, int d) { return Real(f)->pMethods->xShmUnmap(Real(f), d); }
+    static int Fetch(sqlite3_file* f, sqlite3_int64 o, int n, void** p) {
+        return Real(f)->pMethods->xFetch(Real(f), o, n, p);
+    }
+    static int Unfetch(sqlite3_file* f, sqlite3_int64 o, void* p) {
+        return Real(f)->pMethods->xUnfetch(Real(f), o, p);
+    }
+    static constexpr sqlite3_io_methods kMethods = {
+        3,        &Close,  &Read,   &Write,  &Truncate, &Sync,       &Size,     &Lock,  &Unlock, &Reserved,
+        &Control, &Sector, &Device, &ShmMap, &ShmLock,  &ShmBarrier, &ShmUnmap, &Fetch, &Unfetch};
+
+    sqlite3_vfs* real = nullptr;
+    sqlite3_vfs vfs{};
+};
+
+TEST_F(StoredSettingsTest, ALazySaveCommitsWithoutWaitingForTheDiskAndTheNextSaveWaits) {
+    SyncCounter counter;
+    // The store's files were opened through the counter: close them before it goes, whatever fails.
+    struct CloseFirst {
+        ~CloseFirst() { StoredSettings::ResetForTests(); }
+    } closeFirst;
+    ASSERT_TRUE(StoredSettings::Open(db));
+    StoredSettings::SetInt("PLAYED", 5);
+    ASSERT_TRUE(StoredSettings::Save());
+    const int afterFirstSave = counter.syncs;
+    EXPECT_GT(afterFirstSave, 0) << "a full save syncs, or the counter sees nothing";
+
+    for (int beat = 10; beat <= 30; beat += 5) {
+        StoredSettings::SetInt("PLAYED", beat);
+        StoredSettings::SetString("LAST_TIME", std::to_string(beat));
+        ASSERT_TRUE(StoredSettings::SaveLazily());
+        EXPECT_FALSE(StoredSettings::HasUnsavedChanges());
+        // Committed: another connection (another process) reads it at once.
+        EXPECT_EQ(RawDatabase(db, true).Rows(), (Rows{{"PLAYED", "0 " + std::to_string(beat)},
+                                                      {"LAST_TIME", "2 " + std::to_string(beat)}}));
+    }
+    EXPECT_EQ(counter.syncs, afterFirstSave) << "lazy saves waited for the disk";
+
+    StoredSettings::SetInt("GOLD", 7);
+    ASSERT_TRUE(StoredSettings::Save());
+    EXPECT_GT(counter.syncs, afterFirstSave) << "the save after lazy ones must wait for the disk again";
+    Reopen();
+    EXPECT_EQ(StoredSettings::GetInt("PLAYED"), 30);
+    EXPECT_EQ(StoredSettings::GetInt("GOLD"), 7);
+}
+
+TEST_F(StoredSettingsTest, SettingAKeyAgainChangesItInPlace) {
+    ASSERT_TRUE(StoredSettings::Open(db));
+    StoredSettings::SetString("K", "a long string value that does not fit inline");
+    StoredSettings::SetInt("K", 3);
+    EXPECT_EQ(StoredSettings::GetInt("K"), 3);
+    EXPECT_EQ(StoredSettings::GetString("K", "none"), "none");
+    StoredSettings::SetFloat("K", 1.5f);
+    EXPECT_EQ(StoredSettings::GetInt("K", -1), -1);
+    EXPECT_EQ(StoredSettings::GetFloat("K"), 1.5f);
+    StoredSettings::SetString("K", "x");
+    ASSERT_TRUE(StoredSettings::Save());
+    StoredSettings::DeleteKey("K");
+    StoredSettings::SetInt("J", 1);
+    ASSERT_TRUE(StoredSettings::Save());
+    StoredSettings::SetInt("J", 2);
+    ASSERT_TRUE(StoredSettings::Save());
+    EXPECT_EQ(RawDatabase(db, true).Rows(), (Rows{{"J", "0 2"}}));
+    const std::optional<StoredSettings::Entry> entry = StoredSettings::Find("J");
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_EQ(entry->key, "J");
+    EXPECT_EQ(entry->floatValue, 0.0f);
+    EXPECT_EQ(entry->stringValue, "");
+}
+
 TEST_F(StoredSettingsTest, ReadsComeFromMemoryNotFromTheFile) {
     ASSERT_TRUE(StoredSettings::Open(db));
     StoredSettings::SetInt("RATE_SEE", 1);

@@ -3,6 +3,8 @@
 #include "BattleFixture.h"
 #include "game/battle/Bullet.h"
 #include "game/battle/RoleStates.h"
+#include "game/data/SettingType.h"
+#include "game/framework/AlwaysAdHere.h"
 #include "game/framework/EventManager.h"
 #include "game/framework/UIManager.h"
 #include "game/pages/GameOverPage.h"
@@ -249,4 +251,28 @@ TEST_F(BattleEngineTest, EveryProjectileMovesOnceAFrameWhenEarlierOnesLand) {
     EXPECT_FLOAT_EQ(second->flyTime, before[1] - 0.1f);
     EXPECT_FLOAT_EQ(third->flyTime, before[2] - 0.1f);
     EXPECT_EQ(enemy->life, 85.0);
+}
+
+// The fighters' blows and falls are loaded when the battle starts, not at their first use mid-fight; with
+// effects off nothing is loaded, as nothing would be played.
+TEST_F(BattleEngineTest, TheFightersSoundsAreLoadedWhenTheBattleStartsUnlessEffectsAreOff) {
+    AlwaysAdHere* service = engine::GameObject::Create("AlwaysAdHere", *scene)->AddComponent<AlwaysAdHere>();
+    DataManager& dm = DataManager::GetInstance();
+    dm.GetRoleData()[kMelee].attackSound = "Audio/hit.wav";
+    dm.GetRoleData()[kMelee].dieSound = "Audio/die.wav";
+    dm.GetRoleData()[kRanged].attackSound = "Audio/bow.wav";
+    for (const bool effects : {false, true}) {
+        SCOPED_TRACE(effects);
+        DataManager::SetSettingByType(static_cast<int32_t>(SettingType::Effect), effects ? 1 : 0);
+        Fighter(kMelee, false, 0.0f, 0.0f);
+        Fighter(kRanged, true, 0.0f, 6.0f);
+        StartBattle();
+        // The cache keys drop ".wav".
+        for (const char* key : {"Audio/hit", "Audio/die", "Audio/bow"}) {
+            EXPECT_EQ(service->IsHaveAudio(key), effects) << key;
+            if (effects) {
+                EXPECT_NE(service->LoadAudio(key), nullptr) << key;
+            }
+        }
+    }
 }

@@ -1,7 +1,9 @@
 // What makes a battle readable: walkers keep out of each other's bodies without changing targets, gold
 // labels of close hits merge or stand aside, and a hit shows on the whole figure and jolts it.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "BattleFixture.h"
@@ -166,4 +168,117 @@ TEST_F(BattleReadabilityTest, AHitFlashesEveryPartOfTheFigureAndJoltsItAwayFromT
     harness->Seconds(0.3);
     EXPECT_EQ(head->GetFloat("_hit"), 0.0f);
     EXPECT_NEAR(model->transform().localPosition().z, 0.0f, 1e-5f) << "nothing left over after the jolt";
+}
+
+// Crowds of every kind (both sides, walkers and standers, broad and narrow bodies, a range so short that
+// foes may not be pushed at all) land exactly where meeting every pair in order puts them: leaving out
+// the pairs too far apart to touch changes no push, down to the last bit.
+TEST_F(BattleReadabilityTest, SpacingACrowdMatchesMeetingEveryPairBitForBit) {
+    struct Body {
+        Role* role;
+        float x, z, radius, reach, maxStep;
+        bool enemy, walking;
+        float pushX = 0.0f, pushZ = 0.0f;
+    };
+    // Every pair, in order: what the spacing is defined to do.
+    const auto reference = [](std::vector<Body> bodies) {
+        for (size_t i = 0; i < bodies.size(); ++i) {
+            for (size_t j = i + 1; j < bodies.size(); ++j) {
+                Body& a = bodies[i];
+                Body& b = bodies[j];
+                if (!a.walking && !b.walking) continue;
+                float dx = b.x - a.x;
+                float dz = b.z - a.z;
+                float reach = a.radius + b.radius;
+                if (a.enemy != b.enemy) reach = std::min(reach, std::min(a.reach, b.reach) - 0.05f);
+                const float d2 = dx * dx + dz * dz;
+                if (d2 >= reach * reach) continue;
+                float d = std::sqrt(d2);
+                if (d < 1e-4f) {
+                    dx = 1.0f;
+                    dz = 0.0f;
+                    d = 1.0f;
+                } else {
+                    dx /= d;
+                    dz /= d;
+                }
+                const float overlap = reach - std::min(d, reach);
+                const float shareA = a.walking ? (b.walking ? 0.5f : 1.0f) : 0.0f;
+                const float shareB = b.walking ? (a.walking ? 0.5f : 1.0f) : 0.0f;
+                a.pushX -= dx * overlap * shareA;
+                a.pushZ -= dz * overlap * shareA;
+                b.pushX += dx * overlap * shareB;
+                b.pushZ += dz * overlap * shareB;
+            }
+        }
+        std::vector<engine::Vector3> out;
+        for (const Body& b : bodies) {
+            engine::Vector3 p = b.role->gameObject()->transform().localPosition();
+            const float length = std::sqrt(b.pushX * b.pushX + b.pushZ * b.pushZ);
+            if (b.walking && length >= 1e-6f) {
+                const float step = std::min(length, b.maxStep);
+                p.x += b.pushX / length * step;
+                p.z += b.pushZ / length * step;
+            }
+            out.push_back(p);
+        }
+        return out;
+    };
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](float lo, float hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+    };
+    struct Crowd {
+        int fighters;
+        float width, depth;  // the spread: wide, deep, or a tight knot
+    };
+    const float dt = 1.0f / 60.0f;
+    for (const Crowd& crowd : {Crowd{27, 6.0f, 3.0f}, Crowd{27, 2.0f, 12.0f}, Crowd{12, 1.0f, 1.0f},
+                               Crowd{40, 10.0f, 10.0f}, Crowd{30, 40.0f, 0.5f}}) {
+        SCOPED_TRACE(crowd.fighters);
+        TearDown();
+        SetUp();
+        DataManager& dm = DataManager::GetInstance();
+        std::vector<Body> bodies;
+        for (int k = 0; k < crowd.fighters; ++k) {
+            const int32_t id = 300 + k;
+            RoleData row = Row(id, 1, 100.0, 20.0);
+            row.radius = k % 3 == 0 ? 1.0f : next(0.3f, 1.0f);  // many pairs reach as far as any can
+            row.attackDistance = k % 7 == 0 ? 0.02f : next(0.5f, 2.0f);
+            row.speed = next(0.5f, 4.0f);
+            dm.GetRoleData()[id] = row;
+            const bool enemy = k % 2 == 1;
+            Fighter(id, enemy, next(0.0f, crowd.width), next(0.0f, crowd.depth), k % 15);
+        }
+        // One exactly on top of another, and two of the broadest just inside their reach along an axis.
+        const engine::Vector3 on = dm.mySelfActors[0]->gameObject()->transform().localPosition();
+        dm.mySelfActors[1]->gameObject()->transform().SetLocalPosition(on);
+        dm.mySelfActors[3]->gameObject()->transform().SetLocalPosition(on +
+                                                                       engine::Vector3(1.995f, 0.0f, 0.01f));
+        StartBattle();
+        for (const auto* side : {&dm.mySelfActors, &dm.enemyActors}) {
+            for (const auto& ref : *side) {
+                Role* r = ref.Get();
+                const bool walking = bodies.empty() || next(0.0f, 1.0f) < 0.7f;
+                r->attackRole = nullptr;  // a stander here stands in reach, not behind a friend
+                r->ChangeState(walking ? static_cast<RoleState*>(RoleStateMove::GetInstance())
+                                       : RoleStateAttack::GetInstance());
+                const engine::Vector3 p = r->gameObject()->transform().localPosition();
+                bodies.push_back({r, p.x, p.z, BattleSpacing::BodyRadius(r->roleData),
+                                  r->roleData->attackDistance, std::max(r->roleData->speed, 0.5f) * dt,
+                                  r->isEnemy, walking});
+            }
+        }
+        const std::vector<engine::Vector3> expected = reference(bodies);
+        BattleSpacing::Separate(dm.mySelfActors, dm.enemyActors, dt);
+        int moved = 0;
+        for (size_t i = 0; i < bodies.size(); ++i) {
+            const engine::Vector3 p = bodies[i].role->gameObject()->transform().localPosition();
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(p.x), std::bit_cast<std::uint32_t>(expected[i].x)) << i;
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(p.z), std::bit_cast<std::uint32_t>(expected[i].z)) << i;
+            moved += p.x != bodies[i].x || p.z != bodies[i].z;
+        }
+        EXPECT_GT(moved, 0) << "a crowd that nobody pushes shows nothing";
+    }
 }

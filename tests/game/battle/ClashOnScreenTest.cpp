@@ -358,3 +358,39 @@ TEST_F(ClashOnScreenTest, AFlurryOfLabelsStaysLegibleAndShowsEveryHitsAmount) {
     EXPECT_EQ(outside, 0) << "labels reaching off the screen";
     EXPECT_LE(worst, kMarginPixels) << worstWhere;
 }
+
+// Labels placed in one moment are compared with the flights of those placed just before it; a fighter
+// that moves in between takes its label along, and the next label must see it where it is now.
+TEST_F(ClashOnScreenTest, ALabelPlacedInTheSameMomentAvoidsOneWhoseFighterHasJustMoved) {
+    ASSERT_NO_FATAL_FAILURE(BoardFifteenAgainstFifteen());
+    harness->Frames(2);
+    DataManager& dm = DataManager::GetInstance();
+    const engine::Camera* camera = engine::Camera::main();
+    ASSERT_NE(camera, nullptr);
+    std::vector<Role*> enemies;
+    for (const auto& ref : dm.enemyActors)
+        if (Role* enemy = ref.Get()) enemies.push_back(enemy);
+    ASSERT_GE(enemies.size(), 3u);
+    Role* mover = enemies.front();
+    Role* witness = enemies[enemies.size() / 2];
+    Role* target = enemies.back();
+    mover->AddShowLabel(7.0);
+    witness->AddShowLabel(7.0);  // compares with the mover's label where it stood
+    // Same moment: the mover steps onto the target's spot, its label with it.
+    mover->gameObject()->transform().SetPosition(target->gameObject()->transform().position());
+    target->AddShowLabel(7.0);
+    int outside = 0;
+    float worst = 0.0f;
+    std::string worstWhere;
+    for (int frame = 0; frame < static_cast<int>(GoldLabelLayout::kFlightSeconds / kClashFrame); ++frame) {
+        harness->Frames(1);
+        std::string where;
+        const float overlap = WorstLabelOverlap(GoldLabels(*camera), where, outside);
+        if (overlap > worst) {
+            worst = overlap;
+            worstWhere = where + " at frame " + std::to_string(frame);
+        }
+    }
+    EXPECT_EQ(outside, 0) << "labels reaching off the screen";
+    EXPECT_LE(worst, kMarginPixels) << worstWhere;
+}

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -127,10 +129,38 @@ TEST_F(EffectComponentsTest, ABillboardTakesTheCameraRotationWhateverItsParentIs
     board->AddComponent<ChangeRotator>();
     harness->Frames(1);
     EXPECT_LT(AngleBetween(board->transform().rotation(), cameraObject->transform().rotation()), 0.1f);
-    // It follows the camera as it turns.
-    cameraObject->transform().SetLocalEulerAngles({10.0f, -60.0f, 5.0f});
-    harness->Frames(1);
-    EXPECT_LT(AngleBetween(board->transform().rotation(), cameraObject->transform().rotation()), 0.1f);
+    // It follows whatever turns: the camera, its parent, or something writing its own angles; and it
+    // holds while nothing does.
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const std::vector<Change> changes = {
+        {"the camera turns",
+         [&] {
+             cameraObject->transform().SetLocalEulerAngles({10.0f, -60.0f, 5.0f});
+         }},
+        {"nothing", [] {}},
+        {"the parent turns",
+         [&] {
+             parent->transform().SetLocalEulerAngles({0.0f, 90.0f, -20.0f});
+         }},
+        {"its own angles are written",
+         [&] {
+             board->transform().SetLocalEulerAngles({0.0f, 0.0f, 0.0f});
+         }},
+        {"both turn back",
+         [&] {
+             cameraObject->transform().SetLocalEulerAngles({40.0f, 25.0f, 0.0f});
+             parent->transform().SetLocalEulerAngles({0.0f, 180.0f, 10.0f});
+         }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.apply();
+        harness->Frames(1);
+        EXPECT_LT(AngleBetween(board->transform().rotation(), cameraObject->transform().rotation()), 0.1f);
+    }
 }
 
 TEST_F(EffectComponentsTest, SelfDestructionComesAtItsLifeTimeNotBefore) {

@@ -194,14 +194,18 @@ TEST_F(RoleTest, AFallenFighterIsRenamedAndMovedLast) {
         bool enemy;
         int32_t id;
         const char* name;
+        int32_t cellAfterStart;  // -1: the fighter stays on the cell it started the battle on
     };
-    for (Case c : {Case{true, kMelee, "die_enemy_1_101|7"}, Case{false, kRanged, "die_self_2_201|7"}}) {
+    // The name is made when the battle starts; a fighter moved to another cell since falls under the new one.
+    for (Case c : {Case{true, kMelee, "die_enemy_1_101|7", -1}, Case{false, kRanged, "die_self_2_201|7", -1},
+                   Case{true, kMelee, "die_enemy_1_101|9", 9}}) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
         Role* victim = Fighter(c.id, c.enemy, 0.0f, 0.0f, 7);
         Role* hitter = Fighter(kMelee, !c.enemy, 0.0f, 1.0f);
         StartBattle();
+        if (c.cellAfterStart >= 0) victim->brickIndex = c.cellAfterStart;
         victim->life = 1.0;
         victim->OnAttack(*hitter);
         EXPECT_EQ(victim->gameObject()->name(), c.name);

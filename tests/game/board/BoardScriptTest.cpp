@@ -8,6 +8,8 @@
 
 #include <sys/wait.h>
 
+#include "../support/OfflineChild.h"
+
 namespace {
 
 struct MusterRun {
@@ -34,6 +36,7 @@ TEST(BoardScript, ANewPlayerBuysARangedFighterMovesTheMeleeOneAndReachesPlay) {
     namespace fs = std::filesystem;
     const fs::path folder = fs::temp_directory_path() / ("muster-board-script-" + std::to_string(::getpid()));
     fs::remove_all(folder);
+    ASSERT_TRUE(game_test::KeepOnLoopback(folder / "data"));
     const std::string dataDir = "--data-dir '" + (folder / "data").string() + "'";
     // The new player's record with the 2 gold of the first start.
     const std::string record = R"({"gold":2,"currentStage":1,"actorDict":{"3":101}})";
@@ -42,6 +45,7 @@ TEST(BoardScript, ANewPlayerBuysARangedFighterMovesTheMeleeOneAndReachesPlay) {
     const fs::path script = fs::path(MUSTER_SOURCE_DIR) / "tests/scripts/board_new_player.txt";
     const MusterRun run = Muster("--headless --script '" + script.string() + "' " + dataDir);
     EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(game_test::RemoteAddressLines(run.output), "");
 
     const MusterRun saved = Muster(dataDir + " settings get USER_DATA");
     EXPECT_NE(saved.output.find("\"2\":201"), std::string::npos) << saved.output;

@@ -21,6 +21,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Prefab.h"
+#include "engine/render/Primitives.h"
 #include "engine/render/components/MeshRenderer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -44,6 +45,9 @@ const char* const kRequiredPaths[] = {"model",
                                       "Canvas/life/bg/lifebgBlue",
                                       "Canvas/life/redLife",
                                       "Canvas/life/blueLife"};
+
+// The most triangles one fighter's template (its figure, rings and projectile) may hold.
+constexpr std::size_t kFighterTriangleBudget = 1600;
 
 // The Animator loads this itself when a fighter wakes, through the game's loader, so the test loads it
 // the same way.
@@ -226,6 +230,55 @@ TEST_F(FighterModelsTest, TheTableRadiusIsTheDrawnFootprintAndTheMeleeReachClear
             if (row.type == 1) {
                 EXPECT_GE(row.attackDistance, row.radius + biggest + 0.05f);
             }
+        }
+    }
+}
+
+// Each round part is cut as coarsely as it can be and still look round from the battle camera: its radius
+// in pixels there (the nearest row, about 52 units away, with the 28-degree view on 960 pixels) times the
+// cut's sag stays under half a pixel (the full cut is the finest there is). The head, helmet and body keep
+// the full cut, for the board's close-up of one fighter. A fighter stays within a triangle budget (a
+// template holds 850 to 1,550; cut like its head, 1,400 to 2,400).
+TEST_F(FighterModelsTest, RoundPartsAreCutToTheirSizeOnScreen) {
+    const float pixelsPerUnit = 960.0f / (2.0f * std::tan(glm::radians(14.0f)) * 52.0f);
+    for (const char* table : {"RoleData101.bytes", "RoleData103.bytes"}) {
+        for (const RoleData& row : Rows(table)) {
+            SCOPED_TRACE(std::string(table) + " fighter " + std::to_string(row.ID));
+            auto prefab =
+                engine::Assets::LoadFromPackage<engine::Prefab>("Assets/AssetsPackage/" + row.model);
+            ASSERT_TRUE(prefab);
+            std::size_t triangles = 0;
+            for (engine::MeshRenderer* part :
+                 prefab->root().GetComponentsInChildren<engine::MeshRenderer>(true)) {
+                const std::string& name = part->gameObject()->name();
+                SCOPED_TRACE(name);
+                triangles += part->mesh().indices.size() / 3;
+                const engine::render::PrimitiveShape shape = part->shape();
+                using engine::render::PrimitiveShape;
+                if (shape != PrimitiveShape::Sphere && shape != PrimitiveShape::Capsule &&
+                    shape != PrimitiveShape::Cylinder && shape != PrimitiveShape::Disc &&
+                    shape != PrimitiveShape::Cone)
+                    continue;
+                const glm::mat4& world = part->transform().localToWorldMatrix();
+                float across = std::max(glm::length(glm::vec3(world[0])), glm::length(glm::vec3(world[2])));
+                if (shape == PrimitiveShape::Sphere)
+                    across = std::max(across, glm::length(glm::vec3(world[1])));
+                const float radiusPixels = 0.5f * across * pixelsPerUnit;
+                // The full cut is as fine as a part gets; a coarser one must hold the half pixel.
+                if (part->detail() != engine::render::PrimitiveDetail::High) {
+                    EXPECT_LE(engine::render::PrimitiveSagLimit(part->detail()) * radiusPixels, 0.5f + 1e-3f);
+                }
+                if (name == "head" || name == "helmet" || name == "body") {
+                    EXPECT_EQ(part->detail(), engine::render::PrimitiveDetail::High);
+                }
+                // Not cut finer than it needs: one step coarser would show.
+                if (part->detail() != engine::render::PrimitiveDetail::Low) {
+                    const auto coarser =
+                        static_cast<engine::render::PrimitiveDetail>(static_cast<int>(part->detail()) - 1);
+                    EXPECT_GT(engine::render::PrimitiveSagLimit(coarser) * radiusPixels, 0.5f - 1e-3f);
+                }
+            }
+            EXPECT_LE(triangles, kFighterTriangleBudget);
         }
     }
 }

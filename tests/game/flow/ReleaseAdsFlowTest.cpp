@@ -35,8 +35,11 @@ class ReleaseAdsFlow : public FlowFixture {
         if (engine::Runtime::HasFocus()) return false;
         if (toTheEnd) harness->Seconds(0.55);
         if (!harness->Tap(toTheEnd ? "HouseAdPage/closeBtn" : "HouseAdPage/skipBtn")) return false;
-        harness->Seconds(0.7);  // the close reaches the game, then the half-second tail
-        return !PageUp() && engine::Runtime::HasFocus();
+        // The close reaches the game from the ad's own thread, then the half-second tail runs on game
+        // time: a tap before the tail is over is ignored, as it is for a player.
+        return FramesUntil(*harness, [&] {
+            return !PageUp() && engine::Runtime::HasFocus() && !AdsController::isPlayingRewardAd;
+        });
     }
 };
 

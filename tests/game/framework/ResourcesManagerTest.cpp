@@ -2,9 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "engine/assets/TestPackage.h"
 #include "engine/core/Dispatcher.h"
 #include "engine/core/Log.h"
+
+// An asset whose decoding waits until the test lets it go: it holds the loading worker.
+struct HeldAsset {
+    static inline std::atomic<bool> release{true};
+};
+
+template <>
+struct engine::AssetDecoder<HeldAsset> {
+    static std::shared_ptr<HeldAsset> Decode(std::vector<uint8_t>&&, const std::string&) {
+        while (!HeldAsset::release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return std::make_shared<HeldAsset>();
+    }
+    static std::span<const std::string_view> Extensions() { return {}; }
+};
 
 namespace {
 
@@ -151,6 +169,28 @@ TEST_F(ResourcesManagerTest, AResetDropsABundleOpeningStillInFlight) {
     MainThreadDispatcher::Get().Drain();
     EXPECT_EQ(calls, 0);
     EXPECT_FALSE(ResourcesManager::GetInstance().IsBundleLoaded());
+}
+
+// A read still queued when the reset comes runs on the package it was queued for: the package leaves
+// only after it (a board torn down right after it asked for a portrait). The first load holds the worker
+// in its decoder until the reset has begun.
+TEST_F(ResourcesManagerTest, AResetLetsTheReadsQueuedOnThePackageRunFirst) {
+    OpenBundle();
+    log.Clear();
+    HeldAsset::release = false;
+    ResourcesManager::GetInstance().GetResourcesAsync<HeldAsset>("Bin/Language.bytes",
+                                                                 [](std::shared_ptr<HeldAsset>) {});
+    ResourcesManager::GetInstance().GetResourcesAsync<TextAsset>("Bin/Language.bytes",
+                                                                 [](std::shared_ptr<TextAsset>) {});
+    std::thread releasing([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        HeldAsset::release = true;
+    });
+    ResourcesManager::ResetForTests();
+    releasing.join();
+    Assets::Shutdown();
+    EXPECT_FALSE(log.Contains(LogLevel::Warning, "Assets/AssetsPackage/Bin/Language.bytes"));
+    EXPECT_FALSE(Assets::IsPackageMounted());
 }
 
 }  // namespace

@@ -387,10 +387,12 @@ void Lifecycle::RunStartedPass(const char* what, Select select, Call call) {
             ++dead;
             continue;
         }
-        if (!c->enableDelivered || !c->started || c->IsDestroyPending() || c->enableStamp > begun ||
-            (select == Select::Updating ? c->noUpdate : c->noLateUpdate))
+        if (!c->enableDelivered || !c->started || c->enableStamp > begun ||
+            (select == Select::Updating ? c->noUpdate : c->noLateUpdate) ||
+            (AnyDestroyPending() && c->IsDestroyPending()))
             continue;
-        Guard(*c, what, [&] { call(*c); });
+        // The list holds `ref` for the whole pass (a reset moves it away only after the pass).
+        GuardHeld(ref, what, [&] { call(*c); });
     }
     // Put the list back unless a reset from a callback dropped it meanwhile.
     if (passes.resets != resets) return;
@@ -411,7 +413,7 @@ void Lifecycle::RunLateUpdatePass(float deltaTime) {
 void Lifecycle::RequestDestroy(Object& object, bool isGameObject, float delaySeconds) {
     if (!std::isfinite(delaySeconds) || delaySeconds < 0.0f) delaySeconds = 0.0f;
     // A delayed destroy leaves the object working until its time comes.
-    if (delaySeconds == 0.0f) object.destroyPending = true;
+    if (delaySeconds == 0.0f) SetDestroyPending(object);
     State().destroyQueue.push_back(
         DestroyRequest{Ref<Object>(&object), isGameObject, Time::time() + delaySeconds});
 }
@@ -542,8 +544,9 @@ void Lifecycle::BroadcastQuit() {
         if (Component* c = ref.Get()) Guard(*c, "OnApplicationQuit", [&] { c->OnApplicationQuit(); });
 }
 
-void Lifecycle::Deliver(Component& component, std::string_view message) {
-    Guard(component, "OnMessage", [&] { component.OnMessage(message); });
+void Lifecycle::Deliver(const Ref<Component>& held, std::string_view message) {
+    if (Component* component = held.Get())
+        GuardHeld(held, "OnMessage", [&] { component->OnMessage(message); });
 }
 
 std::unique_ptr<GameObject> Lifecycle::CloneTree(const GameObject& original, CloneMap& map,

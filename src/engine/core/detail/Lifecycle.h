@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -52,9 +53,13 @@ class Lifecycle {
     static void BroadcastFocus(bool hasFocus);
     static void BroadcastPause(bool paused);
     static void BroadcastQuit();
-    static void Deliver(Component& component, std::string_view message);
+    static void Deliver(const Ref<Component>& held, std::string_view message);
 
-    static void SetDestroyPending(Object& object) { object.destroyPending = true; }
+    static void SetDestroyPending(Object& object) {
+        if (object.destroyPending) return;
+        object.destroyPending = true;
+        destroyPendingObjects.fetch_add(1, std::memory_order_relaxed);
+    }
 
     // A detached copy of a tree: object settings, transforms and component
     // clones, no lifecycle. Every pair goes into `map`, every cloned component
@@ -67,6 +72,10 @@ class Lifecycle {
     // Runs a callback, logging any exception it lets out.
     template <class F>
     static void Guard(Component& component, const char* what, F&& call);
+    // The same for a component the caller already holds a Ref to (a pass list, a message's targets): no
+    // handle of its own to take and give back for every call.
+    template <class F>
+    static void GuardHeld(const Ref<Component>& held, const char* what, F&& call);
 
   private:
     enum class Select { Started, Updating, LateUpdating, Enabled, Awake };
@@ -91,13 +100,18 @@ class Lifecycle {
 template <class F>
 void Lifecycle::Guard(Component& component, const char* what, F&& call) {
     // The callback may destroy its own component before it throws.
-    Ref<Component> keep(&component);
+    const Ref<Component> keep(&component);
+    GuardHeld(keep, what, std::forward<F>(call));
+}
+
+template <class F>
+void Lifecycle::GuardHeld(const Ref<Component>& held, const char* what, F&& call) {
     try {
         call();
     } catch (const std::exception& e) {
-        LogCallbackFailure(keep.Get(), what, e.what());
+        LogCallbackFailure(held.Get(), what, e.what());
     } catch (...) {
-        LogCallbackFailure(keep.Get(), what, "unknown exception");
+        LogCallbackFailure(held.Get(), what, "unknown exception");
     }
 }
 

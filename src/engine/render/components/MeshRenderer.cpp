@@ -1,5 +1,7 @@
 #include "engine/render/components/MeshRenderer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 #include "engine/assets/Assets.h"
@@ -35,7 +37,46 @@ void MeshRenderer::SetShape(render::PrimitiveShape shape) {
 }
 
 const render::Mesh& MeshRenderer::mesh() const {
-    return ownMesh ? *ownMesh : render::GetPrimitive(shapeValue);
+    return ownMesh ? *ownMesh : render::GetPrimitive(shapeValue, detailValue);
+}
+
+bool MeshRenderer::InView(const glm::mat4& viewProjection) const {
+    const glm::mat4& model = gameObject()->transform().localToWorldMatrix();
+    // A sphere round the mesh's box, carried into the world; the largest axis scale bounds its radius.
+    glm::vec3 low, high;
+    if (ownMesh) {
+        low = ownMesh->BoundsMin();
+        high = ownMesh->BoundsMax();
+    } else {
+        const render::PrimitiveBounds& bounds = render::GetPrimitiveBounds(shapeValue);
+        low = bounds.min;
+        high = bounds.max;
+    }
+    const float scale = std::sqrt(std::max({glm::dot(glm::vec3(model[0]), glm::vec3(model[0])),
+                                            glm::dot(glm::vec3(model[1]), glm::vec3(model[1])),
+                                            glm::dot(glm::vec3(model[2]), glm::vec3(model[2]))}));
+    const glm::vec3 centre = glm::vec3(model * glm::vec4((low + high) * 0.5f, 1.0f));
+    const float radius = glm::length(high - low) * 0.5f * scale;
+    // The blob shadow lies on the ground round the origin: a sphere there as wide as the shadow plus the
+    // height (and a margin for a ground a little off zero) holds it.
+    const glm::vec3 origin(model[3]);
+    const float shadowRadius =
+        shadowRadiusValue > 0.0f ? shadowRadiusValue + std::abs(origin.y) + 1.0f : 0.0f;
+    bool meshOutside = false;
+    bool shadowOutside = shadowRadius <= 0.0f;
+    for (int i = 0; i < 6; ++i) {
+        // Gribb and Hartmann: each clip plane is the fourth row plus or minus one of the others.
+        const int axis = i / 2;
+        const float sign = (i % 2 == 0) ? 1.0f : -1.0f;
+        glm::vec4 plane;
+        for (int column = 0; column < 4; ++column)
+            plane[column] = viewProjection[column][3] + sign * viewProjection[column][axis];
+        const glm::vec3 normal(plane);
+        const float length = glm::length(normal);
+        if (glm::dot(normal, centre) + plane.w < -radius * length) meshOutside = true;
+        if (glm::dot(normal, origin) + plane.w < -shadowRadius * length) shadowOutside = true;
+    }
+    return !(meshOutside && shadowOutside);
 }
 
 void MeshRenderer::SetTexturePath(std::string path) {

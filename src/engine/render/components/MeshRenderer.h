@@ -27,6 +27,9 @@ class MeshRenderer final : public Component {
     render::PrimitiveShape shape() const { return shapeValue; }
     // Draws the shared primitive; forgets a mesh set with SetMesh.
     void SetShape(render::PrimitiveShape shape);
+    // How finely the shared primitive is cut: small parts look the same on far fewer triangles.
+    render::PrimitiveDetail detail() const { return detailValue; }
+    void SetDetail(render::PrimitiveDetail detail) { detailValue = detail; }
     // A mesh of the caller's making instead of the shape (clones share it); null goes back to the shape.
     void SetMesh(std::shared_ptr<const render::Mesh> mesh) { ownMesh = std::move(mesh); }
     const render::Mesh& mesh() const;
@@ -55,6 +58,9 @@ class MeshRenderer final : public Component {
 
     // One DrawMesh with the object's local-to-world matrix (inside a frame).
     void Submit(render::Renderer& renderer) const;
+    // False when the mesh and its shadow lie wholly outside the view of viewProjection (GL clip space):
+    // such a draw would only cost vertex work for no pixel.
+    bool InView(const glm::mat4& viewProjection) const;
 
   protected:
     void Awake() override;
@@ -63,6 +69,7 @@ class MeshRenderer final : public Component {
     void ResolveTexture();
 
     render::PrimitiveShape shapeValue = render::PrimitiveShape::Box;
+    render::PrimitiveDetail detailValue = render::PrimitiveDetail::High;
     std::shared_ptr<const render::Mesh> ownMesh;
     render::Material materialValue;
     std::string texturePathValue;

@@ -36,6 +36,13 @@ void ReadMeshRenderer(MeshRenderer& renderer, const nlohmann::json& fields, Pref
         else
             context.Warn("MeshRenderer: unknown shape '" + shapeName + "'; drawn as a box");
     }
+    std::string detailName;
+    if (context.Read(fields, "detail", detailName)) {
+        if (auto detail = render::ParsePrimitiveDetail(detailName))
+            renderer.SetDetail(*detail);
+        else
+            context.Warn("MeshRenderer: unknown detail '" + detailName + "'; drawn at high detail");
+    }
     glm::vec4 color = renderer.material().color;
     if (ReadColor(fields, "color", color, context)) renderer.SetColor(color);
     std::string texture;
@@ -131,9 +138,12 @@ void SyncRenderSettings() {
 
 void SubmitMeshRenderers(render::FrameContext& frame) {
     static LiveComponents<MeshRenderer> renderers;
+    // Objects out of the camera's view are left out: the scenery round the arena is mostly beside it.
+    const glm::mat4 viewProjection = frame.camera.ViewProjection(glm::vec2(frame.screenSize));
     for (const Ref<MeshRenderer>& ref : renderers.Get()) {
         MeshRenderer* renderer = ref.Get();
-        if (renderer != nullptr && renderer->isActiveAndEnabled() && renderer->visible())
+        if (renderer != nullptr && renderer->isActiveAndEnabled() && renderer->visible() &&
+            renderer->InView(viewProjection))
             renderer->Submit(frame.renderer);
     }
 }

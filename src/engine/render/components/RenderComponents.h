@@ -4,7 +4,8 @@
 // Not the renderer's set-up: the App installs the renderer.
 //
 // Template fields (all optional):
-//   MeshRenderer  "shape": "box"|"sphere"|"cylinder"|"capsule"|"cone"|"plane"|"quad" ("cube" = box),
+//   MeshRenderer  "shape": "box"|"sphere"|"cylinder"|"disc"|"capsule"|"cone"|"plane"|"quad" ("cube" = box),
+//                 "detail": "low"|"medium"|"high" (the cut of a round shape; default high),
 //                 "color": [r, g, b] or [r, g, b, a], "texture": sprite path,
 //                 "floats": {"_UseOutLine": 1, ...}, "shadow": blob radius, "visible": bool
 //   Camera        "fov", "near", "far", "main": bool
@@ -28,7 +29,7 @@ void UninstallRenderComponents();
 // the environment to RenderSystem::SetFrameSettings. A missing one leaves the previous value.
 void SyncRenderSettings();
 // What the world submitter does: Submit of every active, enabled, visible MeshRenderer in the loaded
-// scenes, in hierarchy order.
+// scenes that is in the frame camera's view (MeshRenderer::InView), in hierarchy order.
 void SubmitMeshRenderers(render::FrameContext& frame);
 
 }  // namespace engine

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -48,6 +51,8 @@ class RenderComponentsTest : public ::testing::Test {
 };
 
 TEST_F(RenderComponentsTest, DrawsEveryActiveEnabledVisibleRendererInHierarchyOrder) {
+    // A camera back from the objects, so all of them are in view.
+    render::RenderSystem::SetMainCamera(render::Camera::LookingAt({0, 1, -10}, {0, 1, 0}));
     MeshRenderer* shadowed = Shape("Shadowed", {1, 0, 0});
     shadowed->SetShadowRadius(0.5f);
     MeshRenderer* outlined = Shape("Outlined", {0, 2, 0}, shadowed->gameObject());
@@ -82,6 +87,49 @@ TEST_F(RenderComponentsTest, DrawsEveryActiveEnabledVisibleRendererInHierarchyOr
     Frame();
     EXPECT_EQ(renderer.LastFrameStats().transparent, 0);
     EXPECT_EQ(renderer.LastFrameStats().opaque, 2);
+}
+
+// What the camera cannot see is not drawn, judged by the object's whole extent (scale included) and its
+// shadow: a part just over the edge of the picture, or a body off screen whose shadow reaches into it,
+// still is.
+TEST_F(RenderComponentsTest, RenderersOutOfTheCameraViewAreLeftOut) {
+    // Looking down +z from 10 units back: at z = 0 the view is about 11.5 units tall and 6.5 wide.
+    render::RenderSystem::SetMainCamera(render::Camera::LookingAt({0, 0, -10}, {0, 0, 0}));
+    struct Case {
+        const char* name;
+        glm::vec3 position;
+        glm::vec3 scale;
+        float shadow;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"centre", {0, 0, 0}, {1, 1, 1}, 0.0f, true},
+        {"far left", {-20, 0, 0}, {1, 1, 1}, 0.0f, false},
+        {"far above", {0, 30, 0}, {1, 1, 1}, 0.0f, false},
+        {"behind the camera", {0, 0, -20}, {1, 1, 1}, 0.0f, false},
+        {"past the far plane", {0, 0, 2000}, {1, 1, 1}, 0.0f, false},
+        {"partly over the right edge", {3.6f, 0, 0}, {1, 1, 1}, 0.0f, true},
+        {"wide enough to reach in", {-7, 0, 0}, {8, 1, 1}, 0.0f, true},
+        {"its shadow reaching in", {-5, 0, 0}, {1, 1, 1}, 2.5f, true},
+        {"its shadow short of the view", {-20, 0, 0}, {1, 1, 1}, 2.5f, false},
+    };
+    std::vector<MeshRenderer*> renderers;
+    for (const Case& c : cases) {
+        MeshRenderer* renderer = Shape(c.name, c.position);
+        renderer->transform().SetLocalScale(c.scale);
+        renderer->SetShadowRadius(c.shadow);
+        renderers.push_back(renderer);
+    }
+    Frame();
+    const render::FrameQueue& frame = renderer.LastFrame();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const glm::mat4& model = renderers[i]->transform().localToWorldMatrix();
+        const bool drawn =
+            std::any_of(frame.opaque.begin(), frame.opaque.end(),
+                        [&](const render::MeshCommand& command) { return command.model == model; });
+        EXPECT_EQ(drawn, cases[i].drawn);
+    }
 }
 
 TEST_F(RenderComponentsTest, MainCameraLightAndEnvironmentReachTheRenderSystem) {
@@ -127,8 +175,8 @@ TEST_F(RenderComponentsTest, MainCameraLightAndEnvironmentReachTheRenderSystem) 
 
 TEST_F(RenderComponentsTest, TemplatesDescribeTheComponents) {
     auto prefab = Prefab::FromJson(R"({"name": "Root", "children": [
-        {"name": "Shape", "components": [{"type": "MeshRenderer", "shape": "capsule", "color": [0.5, 0.25, 1],
-          "floats": {"_UseOutLine": 1, "_hit": 0.5}, "shadow": 0.7, "visible": false}]},
+        {"name": "Shape", "components": [{"type": "MeshRenderer", "shape": "capsule", "detail": "low",
+          "color": [0.5, 0.25, 1], "floats": {"_UseOutLine": 1, "_hit": 0.5}, "shadow": 0.7, "visible": false}]},
         {"name": "Eye", "components": [{"type": "Camera", "fov": 35, "near": 0.5, "far": 50, "main": false}]},
         {"name": "Sun", "components": [{"type": "Light", "color": [1, 0, 0], "intensity": 2},
                                        {"type": "Environment", "skyBottom": [0, 1, 0], "shadowOpacity": 0.3}]}
@@ -138,6 +186,8 @@ TEST_F(RenderComponentsTest, TemplatesDescribeTheComponents) {
     auto* shape = prefab->root().FindChild("Shape")->GetComponent<MeshRenderer>();
     ASSERT_NE(shape, nullptr);
     EXPECT_EQ(shape->shape(), render::PrimitiveShape::Capsule);
+    EXPECT_EQ(&shape->mesh(),
+              &render::GetPrimitive(render::PrimitiveShape::Capsule, render::PrimitiveDetail::Low));
     EXPECT_EQ(shape->material().color, glm::vec4(0.5f, 0.25f, 1.0f, 1.0f));
     EXPECT_FLOAT_EQ(shape->GetFloat("_hit"), 0.5f);
     EXPECT_FLOAT_EQ(shape->GetFloat("_UseOutLine"), 1.0f);
@@ -160,6 +210,7 @@ TEST_F(RenderComponentsTest, TemplatesDescribeTheComponents) {
     clone->SetVisible(true);
     clone->SetFloat("_hit", 1.0f);
     EXPECT_FLOAT_EQ(shape->GetFloat("_hit"), 0.5f);
+    EXPECT_EQ(&clone->mesh(), &shape->mesh());
     Frame();
     EXPECT_EQ(renderer.LastFrameStats().opaque, 1);
     EXPECT_EQ(renderer.LastFrameStats().outlines, 1);
@@ -172,6 +223,7 @@ TEST_F(RenderComponentsTest, BadFieldsAreLoggedAndDefaultsKept) {
     };
     const Case cases[] = {
         {R"({"type": "MeshRenderer", "shape": "teapot"})", "unknown shape 'teapot'"},
+        {R"({"type": "MeshRenderer", "detail": "fine"})", "unknown detail 'fine'"},
         {R"({"type": "MeshRenderer", "floats": {"_hit": "lots"}})", "'_hit' is not a number"},
         {R"({"type": "MeshRenderer", "floats": [1]})", "\"floats\" should be an object"},
         {R"({"type": "MeshRenderer", "color": [1, 0]})", "color"},
@@ -187,6 +239,7 @@ TEST_F(RenderComponentsTest, BadFieldsAreLoggedAndDefaultsKept) {
         EXPECT_TRUE(log.Contains(c.fragment)) << (log.Records().empty() ? "" : log.Records()[0].text);
         if (auto* mesh = prefab->root().GetComponent<MeshRenderer>()) {
             EXPECT_EQ(mesh->shape(), render::PrimitiveShape::Box);
+            EXPECT_EQ(mesh->detail(), render::PrimitiveDetail::High);
             EXPECT_EQ(mesh->material().color, glm::vec4(1.0f));
         }
         if (auto* camera = prefab->root().GetComponent<Camera>()) {

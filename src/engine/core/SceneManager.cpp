@@ -265,10 +265,9 @@ Signal<Scene*, Scene*>& SceneManager::activeSceneChanged() {
     return State().activeChanged;
 }
 
-std::vector<Scene*> SceneManager::ScenesInOrder() {
+SceneManager::SceneList SceneManager::ScenesInOrder() {
     auto& s = State();
-    std::vector<Scene*> result;
-    result.reserve(s.scenes.size() + 1);
+    SceneList result;
     for (auto& scene : s.scenes)
         if (scene->isLoaded()) result.push_back(scene.get());
     if (s.persistent) result.push_back(s.persistent.get());

@@ -91,8 +91,33 @@ class SceneManager {
         return nullptr;
     }
 
+    // A snapshot of the scene order, held in place up to a handful of scenes so that the walks of a
+    // frame allocate nothing; a longer list spills to the heap.
+    class SceneList {
+      public:
+        static constexpr std::size_t kInline = 8;
+        void push_back(Scene* scene) {
+            if (count < kInline) {
+                inlined[count] = scene;
+            } else {
+                if (spilled.empty()) spilled.assign(inlined, inlined + kInline);
+                spilled.push_back(scene);
+            }
+            ++count;
+        }
+        Scene* const* begin() const { return count <= kInline ? inlined : spilled.data(); }
+        Scene* const* end() const { return begin() + count; }
+        std::size_t size() const { return count; }
+        bool empty() const { return count == 0; }
+        Scene* operator[](std::size_t i) const { return begin()[i]; }
+
+      private:
+        Scene* inlined[kInline] = {};
+        std::vector<Scene*> spilled;
+        std::size_t count = 0;
+    };
     // Loaded scenes in load order, then the persistent scene if it exists.
-    static std::vector<Scene*> ScenesInOrder();
+    static SceneList ScenesInOrder();
     // The scene's place in that order, or -1 when it is not in it; allocates nothing.
     static int PlaceInOrder(const Scene& scene);
 

@@ -3,6 +3,7 @@
 #include "engine/render/GlRenderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -98,6 +99,13 @@ std::vector<GpuVertex> BuildVertices(const Mesh& mesh) {
     return vertices;
 }
 
+// Where the bound texture's red, green, blue and alpha come from when sampled.
+void SetSwizzle(const std::array<GLint, 4>& from) {
+    const GLenum channels[4] = {GL_TEXTURE_SWIZZLE_R, GL_TEXTURE_SWIZZLE_G, GL_TEXTURE_SWIZZLE_B,
+                                GL_TEXTURE_SWIZZLE_A};
+    for (std::size_t i = 0; i < 4; ++i) glTexParameteri(GL_TEXTURE_2D, channels[i], from[i]);
+}
+
 void SetAttribute(GLuint location, GLint size, std::size_t offset) {
     glEnableVertexAttribArray(location);
     glVertexAttribPointer(location, size, GL_FLOAT, GL_FALSE, sizeof(GpuVertex),
@@ -116,9 +124,10 @@ struct FrameBlock {
     glm::vec4 skyBottom;
 };
 
-// Per-instance attributes of lit meshes and their outlines (locations 4-12).
+// Per-instance attributes of lit meshes and their outlines (locations 4-12). The view-projection is
+// applied once per instance here rather than once per vertex in the shader.
 struct MeshInstance {
-    glm::mat4 model;
+    glm::mat4 modelViewProjection;
     glm::mat3 normalMatrix;
     glm::vec4 color;
     glm::vec2 params;  // hit flash, outline width
@@ -150,10 +159,10 @@ struct InstanceLayout {
 };
 
 const InstanceLayout kMeshAttributes{sizeof(MeshInstance),
-                                     {{4, 4, offsetof(MeshInstance, model) + 0 * kMat4Column},
-                                      {5, 4, offsetof(MeshInstance, model) + 1 * kMat4Column},
-                                      {6, 4, offsetof(MeshInstance, model) + 2 * kMat4Column},
-                                      {7, 4, offsetof(MeshInstance, model) + 3 * kMat4Column},
+                                     {{4, 4, offsetof(MeshInstance, modelViewProjection) + 0 * kMat4Column},
+                                      {5, 4, offsetof(MeshInstance, modelViewProjection) + 1 * kMat4Column},
+                                      {6, 4, offsetof(MeshInstance, modelViewProjection) + 2 * kMat4Column},
+                                      {7, 4, offsetof(MeshInstance, modelViewProjection) + 3 * kMat4Column},
                                       {8, 3, offsetof(MeshInstance, normalMatrix) + 0 * kMat3Column},
                                       {9, 3, offsetof(MeshInstance, normalMatrix) + 1 * kMat3Column},
                                       {10, 3, offsetof(MeshInstance, normalMatrix) + 2 * kMat3Column},
@@ -418,8 +427,16 @@ void GlRenderer::UploadTexture(const Texture& texture) {
     if (gpu.name == 0) glGenTextures(1, &gpu.name);
     glBindTexture(GL_TEXTURE_2D, gpu.name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture.image.width, texture.image.height, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, texture.image.rgba.data());
+    if (texture.format == TextureFormat::Alpha8) {
+        // One channel, read back as white with that alpha, so the shaders need no second kind.
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, texture.image.width, texture.image.height, 0, GL_RED,
+                     GL_UNSIGNED_BYTE, texture.image.rgba.data());
+        SetSwizzle({GL_ONE, GL_ONE, GL_ONE, GL_RED});
+    } else {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture.image.width, texture.image.height, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, texture.image.rgba.data());
+        SetSwizzle({GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA});  // the texture name may have held Alpha8
+    }
     GLint filter = texture.smooth ? GL_LINEAR : GL_NEAREST;
     GLint wrap = texture.repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
@@ -481,9 +498,9 @@ void GlRenderer::FillFrameData(const FrameQueue& frame, const glm::mat4& viewPro
     block.skyBottom = glm::vec4(bottom.r, bottom.g, bottom.b, 1.0f);
     Stage(&block, 1);
 
-    auto instance = [](const MeshCommand& command) {
+    auto instance = [&viewProjection](const MeshCommand& command) {
         MeshInstance out;
-        out.model = command.model;
+        out.modelViewProjection = viewProjection * command.model;
         out.normalMatrix = glm::transpose(glm::inverse(glm::mat3(command.model)));
         out.color = command.color;
         out.params = glm::vec2(command.hit, command.outlineWidth);

@@ -10,10 +10,9 @@
 namespace engine::render::shaders {
 namespace {
 
-// Shared helpers: colours arrive in display (sRGB) values; lighting happens in linear light.
+// Shared helpers: colours arrive in display (sRGB) values; lighting happens in linear light (the light
+// colours of the frame block are linear already).
 constexpr std::string_view kCommon = R"(
-vec3 ToLinear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
-vec3 ToDisplay(vec3 c) { return pow(clamp(c, 0.0, 1.0), vec3(1.0 / 2.2)); }
 // Image rows are stored top first; uv (0, 0) is the image's bottom-left corner.
 vec4 SampleImage(sampler2D image, vec2 uv) { return texture(image, vec2(uv.x, 1.0 - uv.y)); }
 // What every draw of a frame shares, uploaded once a frame (binding point 0).
@@ -90,51 +89,57 @@ constexpr std::string_view kLitVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
-layout(location = 4) in mat4 aModel;         // per instance, locations 4-7
+layout(location = 4) in mat4 aModelViewProjection;  // per instance, locations 4-7
 layout(location = 8) in mat3 aNormalMatrix;  // per instance, locations 8-10
 layout(location = 11) in vec4 aColor;        // per instance
 layout(location = 12) in vec2 aParams;       // per instance: hit flash, outline width
-// The flash rides in the normal's fourth component: constant over a triangle, so interpolation keeps it,
-// and the software rasteriser stores one input less for every triangle it bins.
-out vec4 vNormalHit;
-#ifndef UNTEXTURED
-out vec2 vUv;
+// Lit per vertex: the light is diffuse only (no highlight to lose between vertices), and what the
+// software rasteriser sets up and stores for every binned triangle, and computes for every fragment,
+// shrinks to one colour (untextured) or a shade and the uv (textured).
+#ifdef UNTEXTURED
+out vec4 vColor;  // lit and flashed, in display values
+#else
+out vec4 vShadeHit;  // rgb: colour times the shade, times (1 - flash); a: the flash
+out vec3 vUvAlpha;
 #endif
-flat out vec4 vColor;
 void main() {
-    vNormalHit = vec4(aNormalMatrix * aNormal, aParams.x);
-#ifndef UNTEXTURED
-    vUv = aUv;
+    vec3 n = normalize(aNormalMatrix * aNormal);
+    // Wrapped Lambert: the terminator moves past 90 degrees so the shaded side of a low-poly figure
+    // keeps its shape instead of going flat.
+    const float wrap = 0.35;
+    float diffuse = clamp((dot(n, uToLight.xyz) + wrap) / (1.0 + wrap), 0.0, 1.0);
+    // Lit in linear light and shown in display values: ToDisplay(ToLinear(albedo) * light) is
+    // min(albedo * light^(1/2.2), 1) for albedo in 0..1, so the shade stays in display values.
+    vec3 shade = pow(uAmbient.rgb + uLightColor.rgb * diffuse, vec3(1.0 / 2.2));
+    float hit = aParams.x;
+#ifdef UNTEXTURED
+    vColor = vec4(mix(min(aColor.rgb * shade, 1.0), vec3(1.0), hit), aColor.a);
+#else
+    vShadeHit = vec4(aColor.rgb * shade * (1.0 - hit), hit);
+    vUvAlpha = vec3(aUv, aColor.a);
 #endif
-    vColor = aColor;
-    gl_Position = uViewProjection * (aModel * vec4(aPosition, 1.0));
+    gl_Position = aModelViewProjection * vec4(aPosition, 1.0);
 }
 )";
 
 constexpr std::string_view kLitFragment = R"(
-in vec4 vNormalHit;
-#ifndef UNTEXTURED
-in vec2 vUv;
-#endif
-flat in vec4 vColor;
-#ifndef UNTEXTURED
+#ifdef UNTEXTURED
+in vec4 vColor;
+#else
+in vec4 vShadeHit;
+in vec3 vUvAlpha;
 uniform sampler2D uTexture;
 #endif
 out vec4 fragColor;
 void main() {
 #ifdef UNTEXTURED
-    vec4 albedo = vColor;  // what the white texture would give, without its sample or uv input
+    fragColor = vColor;
 #else
-    vec4 albedo = vColor * SampleImage(uTexture, vUv);
+    vec4 texel = SampleImage(uTexture, vUvAlpha.xy);
+    // mix(min(c, 1), 1, hit) with the (1 - hit) already in the shade.
+    float hit = vShadeHit.a;
+    fragColor = vec4(min(texel.rgb * vShadeHit.rgb, 1.0 - hit) + hit, texel.a * vUvAlpha.z);
 #endif
-    vec3 n = normalize(vNormalHit.xyz);
-    // Wrapped Lambert: the terminator moves past 90 degrees so the shaded side of a low-poly figure
-    // keeps its shape instead of going flat.
-    const float wrap = 0.35;
-    float diffuse = clamp((dot(n, uToLight.xyz) + wrap) / (1.0 + wrap), 0.0, 1.0);
-    vec3 lit = ToLinear(albedo.rgb) * (uAmbient.rgb + uLightColor.rgb * diffuse);
-    vec3 color = mix(ToDisplay(lit), vec3(1.0), vNormalHit.w);
-    fragColor = vec4(color, albedo.a);
 }
 )";
 
@@ -146,11 +151,11 @@ const Source kLitUntextured{"lit untextured", kLitVertex, kLitFragment, "#define
 const Source kOutline{"outline", R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 3) in vec3 aSmoothNormal;
-layout(location = 4) in mat4 aModel;
+layout(location = 4) in mat4 aModelViewProjection;
 layout(location = 8) in mat3 aNormalMatrix;
 layout(location = 12) in vec2 aParams;  // y: width in pixels
 void main() {
-    vec4 clip = uViewProjection * (aModel * vec4(aPosition, 1.0));
+    vec4 clip = aModelViewProjection * vec4(aPosition, 1.0);
     // Normals averaged over coincident vertices keep the pushed-out hull closed at hard edges.
     vec4 clipNormal = uViewProjection * vec4(aNormalMatrix * aSmoothNormal, 0.0);
     float len = length(clipNormal.xy);

@@ -121,7 +121,7 @@ const Texture* Renderer::CheckTexture(const Texture* texture) {
     entry.lastUsedFrame = frameIndex;
     if (known) return entry.usable ? texture : nullptr;
     entry.version = texture->Version();
-    entry.usable = texture->image.IsValid();
+    entry.usable = texture->PixelsValid();
     if (!entry.usable) {
         const Image& image = texture->image;
         Log::Error("render: texture " + std::to_string(texture->Id()) +

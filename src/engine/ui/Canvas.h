@@ -11,7 +11,7 @@ namespace engine::ui {
 
 enum class RenderMode { ScreenSpaceOverlay, WorldSpace };
 
-class Canvas : public Component {
+class Canvas final : public Component {
     MUSTER_COMPONENT(Canvas)
 
   public:

@@ -53,8 +53,11 @@ const VertexHelper& Graphic::Rebuild(float inheritedAlpha, float scale) {
     c.a *= glm::clamp(inheritedAlpha, 0.0f, 1.0f);
     vertexHelper.Clear();
     OnPopulateMesh(vertexHelper, r, glm::u8vec4(glm::round(c * 255.0f)));
-    for (BaseMeshEffect* effect : gameObject()->GetComponents<BaseMeshEffect>()) {
-        if (effect->IsActive()) effect->ModifyMesh(vertexHelper);
+    // Read in place, not through a list of the effects: a life bar rebuilds on every hit.
+    const GameObject& object = *gameObject();
+    for (int i = 0; i < object.componentCount(); ++i) {
+        auto* effect = detail::ComponentAs<BaseMeshEffect>(object.GetComponentAt(i));
+        if (effect != nullptr && effect->IsActive()) effect->ModifyMesh(vertexHelper);
     }
     return vertexHelper;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace engine::ui {
 namespace {
@@ -24,7 +25,34 @@ struct Piece {
     int count = 0;
 };
 
-using Polygon = std::vector<Corner>;
+// A list in place with room for `N`: the mesh of an image is rebuilt whenever its fill changes (a life
+// bar on every hit), and these lists have small known bounds, so nothing is allocated for them.
+template <class T, std::size_t N>
+class InPlaceList {
+  public:
+    void clear() { count = 0; }
+    void push_back(const T& item) {
+        if (count < N) items[count++] = item;
+    }
+    std::size_t size() const { return count; }
+    const T* begin() const { return items.data(); }
+    const T* end() const { return items.data() + count; }
+    const T& operator[](std::size_t i) const { return items[i]; }
+    void erase(std::size_t at) {
+        for (std::size_t i = at; i + 1 < count; ++i) items[i] = items[i + 1];
+        --count;
+    }
+    void swap(InPlaceList& other) { std::swap(*this, other); }
+
+  private:
+    std::array<T, N> items{};
+    std::size_t count = 0;
+};
+
+// A rectangle cut by at most two half-planes has at most six corners.
+using Polygon = InPlaceList<Corner, 8>;
+// A radial fill is split into at most four parts of 90 degrees.
+using Pieces = InPlaceList<Piece, 4>;
 
 void Clip(const Polygon& in, const HalfPlane& plane, Polygon& out) {
     out.clear();
@@ -48,8 +76,8 @@ Vector2 Direction(float degrees) {
 }
 
 // The filled region of a rect as convex pieces; empty when nothing is filled.
-std::vector<Piece> FillPieces(FillMethod method, float amount, int origin, bool clockwise, const Rect& r) {
-    std::vector<Piece> pieces;
+Pieces FillPieces(FillMethod method, float amount, int origin, bool clockwise, const Rect& r) {
+    Pieces pieces;
     if (method == FillMethod::None || amount >= 1.0f) {
         pieces.push_back({});
         return pieces;
@@ -78,7 +106,7 @@ std::vector<Piece> FillPieces(FillMethod method, float amount, int origin, bool 
     float sweep = amount * 360.0f * (clockwise ? -1.0f : 1.0f);
     float low = std::min(start, start + sweep);
     float high = std::max(start, start + sweep);
-    int parts = std::max(1, static_cast<int>(std::ceil((high - low) / 90.0f - 1e-4f)));
+    int parts = std::clamp(static_cast<int>(std::ceil((high - low) / 90.0f - 1e-4f)), 1, 4);
     Vector2 c = r.center();
     for (int i = 0; i < parts; ++i) {
         float a0 = low + (high - low) * static_cast<float>(i) / static_cast<float>(parts);
@@ -158,7 +186,7 @@ void Image::OnPopulateMesh(VertexHelper& vh, const Rect& rectIn, glm::u8vec4 col
     }
 
     // The source quads: the whole rect, or nine slices for rounded corners.
-    std::vector<std::array<Corner, 4>> quads;
+    InPlaceList<std::array<Corner, 4>, 9> quads;
     float corner = s == nullptr ? std::min(radius, std::min(r.width, r.height) * 0.5f) : 0.0f;
     if (corner > 0.0f) {
         const float xs[4] = {r.xMin(), r.xMin() + corner, r.xMax() - corner, r.xMax()};
@@ -178,7 +206,7 @@ void Image::OnPopulateMesh(VertexHelper& vh, const Rect& rectIn, glm::u8vec4 col
                          Corner{{r.xMax(), r.yMax()}, {1, 1}}, Corner{{r.xMax(), r.yMin()}, {1, 0}}});
     }
 
-    std::vector<Piece> pieces = FillPieces(method, amount, origin, clockwise, r);
+    Pieces pieces = FillPieces(method, amount, origin, clockwise, r);
     Polygon polygon, scratch;
     for (const auto& quad : quads) {
         for (const Piece& piece : pieces) {
@@ -187,7 +215,8 @@ void Image::OnPopulateMesh(VertexHelper& vh, const Rect& rectIn, glm::u8vec4 col
                            {quad[2].position, quad[2].uv, color}, {quad[3].position, quad[3].uv, color});
                 continue;
             }
-            polygon.assign(quad.begin(), quad.end());
+            polygon.clear();
+            for (const Corner& c : quad) polygon.push_back(c);
             for (int p = 0; p < piece.count && polygon.size() >= 3; ++p) {
                 Clip(polygon, piece.planes[static_cast<std::size_t>(p)], scratch);
                 polygon.swap(scratch);
@@ -197,7 +226,7 @@ void Image::OnPopulateMesh(VertexHelper& vh, const Rect& rectIn, glm::u8vec4 col
             for (std::size_t k = 0; polygon.size() > 1 && k < polygon.size();) {
                 const Corner& next = polygon[(k + 1) % polygon.size()];
                 if (glm::all(glm::lessThan(glm::abs(polygon[k].position - next.position), Vector2(1e-4f))))
-                    polygon.erase(polygon.begin() + static_cast<long>(k));
+                    polygon.erase(k);
                 else
                     ++k;
             }

@@ -36,7 +36,8 @@ void AddFallbackFont(FontFamily& family) {
         Log::Info(std::string("ui: no fallback font \"") + Path + "\"; CJK text draws as boxes");
         return;
     }
-    if (auto bytes = Assets::ReadBuiltin(Path)) family.AddFallback(std::move(*bytes), Path);
+    // Read and opened only when a text first shows a code point the main font lacks.
+    family.AddFallbackFile([] { return Assets::ReadBuiltin(Path); }, Path);
 }
 
 }  // namespace
@@ -70,9 +71,13 @@ const render::Texture* UiFonts::PageTexture(int page) {
     const AtlasPage& source = s.family->Atlas().Page(page);
     render::Texture& texture = *s.pages[index];
     if (s.pageVersions[index] != source.version) {
+        // Glyphs are white: only their coverage goes to the renderer, a quarter of the page.
+        texture.format = render::TextureFormat::Alpha8;
         texture.image.width = source.width;
         texture.image.height = source.height;
-        texture.image.rgba = source.rgba;
+        const std::size_t pixels = source.rgba.size() / 4;
+        texture.image.rgba.resize(pixels);
+        for (std::size_t i = 0; i < pixels; ++i) texture.image.rgba[i] = source.rgba[i * 4 + 3];
         texture.MarkChanged();
         s.pageVersions[index] = source.version;
     }

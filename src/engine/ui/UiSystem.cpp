@@ -37,6 +37,8 @@ struct SystemState {
     std::vector<std::uint32_t> indices;
     std::unordered_set<const Graphic*> reportedNotQuads;
     std::vector<QuadCorners> worldCorners;
+    // Canvas lists of the frame passes, kept so that a steady frame allocates none.
+    std::vector<Canvas*> layoutCanvases, drawCanvases, worldOnes;
 };
 
 SystemState& State() {
@@ -115,28 +117,53 @@ Vector2 UiSystem::ScreenSize() {
     return State().screenSize;
 }
 
-std::vector<Canvas*> UiSystem::Canvases() {
+namespace {
+
+// The root canvases in drawing order into `out` (emptied first), without allocating once the lists
+// have grown to the scene's canvas count.
+void CollectCanvases(std::vector<Canvas*>& out) {
     // The canvases of the loaded scenes in hierarchy order, walked for only after the hierarchy changed.
     static LiveComponents<Canvas> live;
-    std::vector<Canvas*> screen, world;
+    std::vector<Canvas*>& world = State().worldOnes;
+    out.clear();
+    world.clear();
     for (const Ref<Canvas>& ref : live.Get()) {
         Canvas* canvas = ref.Get();
         if (canvas == nullptr || !canvas->enabled() || !canvas->gameObject()->activeInHierarchy()) continue;
         GameObject* parent = canvas->gameObject()->parent();
         if (parent != nullptr && parent->GetComponentInParent<Canvas>() != nullptr) continue;
-        (canvas->renderMode == RenderMode::WorldSpace ? world : screen).push_back(canvas);
+        (canvas->renderMode == RenderMode::WorldSpace ? world : out).push_back(canvas);
     }
-    std::stable_sort(screen.begin(), screen.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-    screen.insert(screen.end(), world.begin(), world.end());
-    return screen;
+    // Stable by sorting order; an insertion sort, since std::stable_sort takes a buffer and there are
+    // only a few screen canvases.
+    for (std::size_t i = 1; i < out.size(); ++i) {
+        Canvas* moving = out[i];
+        std::size_t j = i;
+        for (; j > 0 && out[j - 1]->sortingOrder > moving->sortingOrder; --j) out[j] = out[j - 1];
+        out[j] = moving;
+    }
+    out.insert(out.end(), world.begin(), world.end());
 }
 
-void UiSystem::UpdateLayout() {
-    for (Canvas* canvas : Canvases()) {
+void LayoutCanvases(const std::vector<Canvas*>& canvases) {
+    for (Canvas* canvas : canvases) {
         if (canvas->renderMode == RenderMode::ScreenSpaceOverlay) canvas->FitScreen(State().screenSize);
         LayoutTree(*canvas->gameObject());
     }
+}
+
+}  // namespace
+
+std::vector<Canvas*> UiSystem::Canvases() {
+    std::vector<Canvas*> canvases;
+    CollectCanvases(canvases);
+    return canvases;
+}
+
+void UiSystem::UpdateLayout() {
+    std::vector<Canvas*>& canvases = State().layoutCanvases;
+    CollectCanvases(canvases);
+    LayoutCanvases(canvases);
 }
 
 void UiSystem::CollectGraphics(Canvas& canvas, std::vector<UiDrawItem>& out) {
@@ -146,7 +173,8 @@ void UiSystem::CollectGraphics(Canvas& canvas, std::vector<UiDrawItem>& out) {
 void UiSystem::DrawScreenCanvases(render::Renderer& renderer) {
     SystemState& s = State();
     UpdateLayout();
-    for (Canvas* canvas : Canvases()) {
+    CollectCanvases(s.drawCanvases);
+    for (Canvas* canvas : s.drawCanvases) {
         if (canvas->renderMode != RenderMode::ScreenSpaceOverlay) continue;
         s.items.clear();
         CollectGraphics(*canvas, s.items);
@@ -178,7 +206,8 @@ void UiSystem::DrawScreenCanvases(render::Renderer& renderer) {
 
 void UiSystem::DrawWorldCanvases(render::Renderer& renderer) {
     SystemState& s = State();
-    for (Canvas* canvas : Canvases()) {
+    CollectCanvases(s.drawCanvases);
+    for (Canvas* canvas : s.drawCanvases) {
         if (canvas->renderMode != RenderMode::WorldSpace) continue;
         LayoutTree(*canvas->gameObject());
         s.items.clear();

@@ -142,3 +142,28 @@ TEST_F(Scenes, AsyncLoadAndUnloadCompleteAtTheEndOfAFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// The order of scenes is held in place for a handful and spills to the heap beyond: the same order
+// either way, the persistent scene last.
+TEST_F(Scenes, SceneOrderHoldsAnyNumberOfScenesInLoadOrder) {
+    for (int count : {1, 7, 8, 12}) {
+        SCOPED_TRACE(count);
+        SceneManager::ResetForTests();
+        std::vector<std::string> expected;
+        for (int i = 0; i < count; ++i) {
+            expected.push_back("S" + std::to_string(i));
+            SceneManager::CreateScene(expected.back());
+        }
+        GameObject* keeper = GameObject::Create("keeper");
+        SceneManager::DontDestroyOnLoad(keeper);
+        expected.push_back(SceneManager::PersistentScene().name());
+        std::vector<std::string> names;
+        for (Scene* s : SceneManager::ScenesInOrder()) names.push_back(s->name());
+        EXPECT_EQ(names, expected);
+        EXPECT_EQ(SceneManager::ScenesInOrder().size(), expected.size());
+    }
+}
+
+}  // namespace

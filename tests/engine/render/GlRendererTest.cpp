@@ -546,6 +546,37 @@ TEST_P(GlRenderer, ChangedTextureIsUploadedAgain) {
     EXPECT_TRUE(Near(draw(), Rgb(0, 0, 255), 0));
 }
 
+// A one-channel texture draws as white with its bytes as alpha, tinted by the vertex colour like any
+// other; the same texture turned into RGBA afterwards draws its colours again.
+TEST_P(GlRenderer, AlphaTexturesDrawAsWhiteWithThatAlpha) {
+    frame.skyTop = frame.skyBottom = {0.0f, 0.0f, 1.0f, 1.0f};
+    Texture texture;
+    texture.format = TextureFormat::Alpha8;
+    texture.smooth = false;
+    texture.image.width = 2;
+    texture.image.height = 1;
+    texture.image.rgba = {255, 128};  // left opaque, right half covered
+    auto draw = [&](glm::u8vec4 tint) {
+        const UIVertex v[] = {{{0, 0}, {0, 0}, tint},
+                              {{100, 0}, {1, 0}, tint},
+                              {{100, 50}, {1, 1}, tint},
+                              {{0, 50}, {0, 1}, tint}};
+        const std::uint32_t i[] = {0, 1, 2, 0, 2, 3};
+        return Render([&](Renderer& r) { r.DrawUI(v, i, &texture); });
+    };
+    Image white = draw(glm::u8vec4(255));
+    EXPECT_TRUE(Near(PixelAt(white, {25, 25}), Rgb(255, 255, 255), 0));
+    EXPECT_TRUE(Near(PixelAt(white, {75, 25}), Rgb(128, 128, 255), 2)) << "half white over blue";
+    Image red = draw({255, 0, 0, 255});
+    EXPECT_TRUE(Near(PixelAt(red, {25, 25}), Rgb(255, 0, 0), 0));
+    EXPECT_TRUE(Near(PixelAt(red, {75, 25}), Rgb(128, 0, 127), 2));
+
+    texture.format = TextureFormat::Rgba8;
+    texture.image = Image(2, 1, Rgb(0, 255, 0));
+    texture.MarkChanged();
+    EXPECT_TRUE(Near(PixelAt(draw(glm::u8vec4(255)), {75, 25}), Rgb(0, 255, 0), 0)) << "its own colours";
+}
+
 TEST_P(GlRenderer, BrokenShaderIsLoggedWithTheCompilersMessage) {
     const shaders::Source broken{"broken", "void main() { gl_Position = vec4(0.0); }",
                                  "out vec4 fragColor;\nvoid main() { fragColor = undefinedThing; }"};

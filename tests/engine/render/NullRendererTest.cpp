@@ -430,6 +430,40 @@ TEST(NullRenderer, BrokenTextureIsLoggedOnceAndTheDrawGoesAheadUntextured) {
     EXPECT_EQ(renderer.LastFrameStats().textureUploads, 0);
 }
 
+// An alpha texture holds one byte a pixel: the size of an RGBA image is as wrong for it as a quarter of
+// that is for an RGBA texture.
+TEST(NullRenderer, TexturePixelsMustFitTheirFormat) {
+    struct Case {
+        const char* what;
+        TextureFormat format;
+        std::size_t bytes;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"RGBA, four bytes a pixel", TextureFormat::Rgba8, 64, true},
+        {"RGBA, one byte a pixel", TextureFormat::Rgba8, 16, false},
+        {"alpha, one byte a pixel", TextureFormat::Alpha8, 16, true},
+        {"alpha, four bytes a pixel", TextureFormat::Alpha8, 64, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        NullRenderer renderer;
+        Texture texture(Image(4, 4));
+        texture.format = c.format;
+        texture.image.rgba.resize(c.bytes);
+        Material material;
+        material.texture = &texture;
+        renderer.BeginFrame(Frame());
+        renderer.DrawMesh(GetPrimitive(PrimitiveShape::Box), At(0, 0, 5), material);
+        renderer.EndFrame();
+        ASSERT_EQ(renderer.LastFrame().opaque.size(), 1u);
+        EXPECT_EQ(renderer.LastFrame().opaque[0].texture != nullptr, c.usable);
+        EXPECT_EQ(renderer.LastFrameStats().textureUploads, c.usable ? 1 : 0);
+        EXPECT_EQ(log.Count(LogLevel::Error), c.usable ? 0 : 1);
+    }
+}
+
 TEST(NullRenderer, UploadsOnFirstUseAndAfterAChangeOnly) {
     NullRenderer renderer;
     Mesh mesh = MakeSphere(8, 6);

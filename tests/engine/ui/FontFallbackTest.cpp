@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,7 +72,7 @@ TEST(FontFallback, MixedLineTakesCjkGlyphsFromTheFallbackAndLatinFromTheMainFont
     const GlyphPick xin = chain.GetGlyph(U'新');
     const GlyphPick bing = chain.GetGlyph(U'兵');
     for (const GlyphPick& pick : {xin, bing}) {
-        EXPECT_EQ(pick.font, &chain.At(1));
+        EXPECT_EQ(pick.font, chain.At(1));
         EXPECT_TRUE(pick.glyph->provided);
         EXPECT_GT(pick.glyph->advance, 40 / 2) << "an ideograph is about an em wide";
         EXPECT_GT(InkedPixels(Bitmap(family->Atlas(), *pick.glyph)), 40) << "it has strokes";
@@ -156,7 +158,7 @@ TEST(FontFallback, SizesOpenedBeforeTheFallbackWasAddedUseItToo) {
         SCOPED_TRACE("size " + std::to_string(size));
         FontChain& chain = family->ChainAtSize(size);
         EXPECT_EQ(chain.FontCount(), 3);
-        EXPECT_EQ(chain.GetGlyph(U'新').font, &chain.At(2)) << "no stale box for a code point seen before";
+        EXPECT_EQ(chain.GetGlyph(U'新').font, chain.At(2)) << "no stale box for a code point seen before";
         const TextLayoutResult after = LayOut(*family, "新兵", static_cast<float>(size));
         ASSERT_EQ(after.quads.size(), 2u);
         EXPECT_NE(after.quads[0].u0, after.quads[1].u0);
@@ -176,6 +178,62 @@ TEST(FontFallback, DataThatIsNotAFontIsRefusedAndLeavesTheFamilyAsItWas) {
     EXPECT_EQ(family->ChainAtSize(24).FontCount(), 1);
     EXPECT_EQ(family->ChainAtSize(48).FontCount(), 1);
     EXPECT_EQ(LayOut(*family, MixedLine, 24.0f).quads.size(), 8u);
+}
+
+// A fallback file is read, and opened at a size, only when text at that size first needs a code point
+// the main font lacks; one that cannot be read or is not a font is reported once and text still lays
+// out, with boxes.
+TEST(FontFallback, AFallbackFileIsReadAndOpenedOnlyWhenTextNeedsIt) {
+    struct Case {
+        const char* what;
+        std::function<std::vector<uint8_t>()> bytes;  // empty result: the read fails
+        bool readable;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"the CJK font", [] { return testing::ReadBuiltFile("Fonts/Fallback.ttc"); }, true, true},
+        {"an unreadable file", [] { return std::vector<uint8_t>{}; }, false, false},
+        {"bytes that are no font",
+         [] {
+             return std::vector<uint8_t>{'n', 'o', 'p', 'e'};
+         },
+         true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto family = testing::LoadMainFamily();
+        ASSERT_NE(family, nullptr);
+        family->AtSize(24);  // a size open before the fallback comes, and sizes opened after it
+        int reads = 0;
+        family->AddFallbackFile(
+            [&]() -> std::optional<std::vector<uint8_t>> {
+                ++reads;
+                if (!c.readable) return std::nullopt;
+                return c.bytes();
+            },
+            "Fonts/Lazy.ttc");
+        EXPECT_EQ(family->FallbackCount(), 1);
+        LogCapture log;
+        EXPECT_EQ(LayOut(*family, "LEVEL 3", 24.0f).quads.size(), 6u);
+        EXPECT_EQ(LayOut(*family, "LEVEL 3", 40.0f).quads.size(), 6u);
+        EXPECT_EQ(reads, 0) << "Latin text never reaches the fallback";
+        EXPECT_FALSE(family->ChainAtSize(24).IsOpen(1));
+        EXPECT_FALSE(family->ChainAtSize(40).IsOpen(1));
+
+        for (float size : {24.0f, 40.0f, 24.0f}) {
+            const TextLayoutResult mixed = LayOut(*family, MixedLine, size);
+            ASSERT_EQ(mixed.quads.size(), 8u);
+            const Glyph& xin = *family->ChainAtSize(static_cast<int>(size)).GetGlyph(U'新').glyph;
+            EXPECT_EQ(xin.provided, c.usable) << "a real glyph, or the main font's box";
+        }
+        EXPECT_EQ(reads, 1) << "read once for every size";
+        EXPECT_EQ(family->ChainAtSize(24).IsOpen(1), c.usable);
+        EXPECT_EQ(family->ChainAtSize(40).IsOpen(1), c.usable);
+        EXPECT_EQ(log.Count(LogLevel::Error), c.usable ? 0 : 1);
+        if (!c.usable) {
+            EXPECT_TRUE(log.Contains(LogLevel::Error, "Fonts/Lazy.ttc"));
+        }
+    }
 }
 
 // UiFonts reads the built-in folder: with the fallback beside the main font it is used, without it

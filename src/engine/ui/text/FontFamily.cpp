@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "engine/core/Log.h"
 
@@ -15,7 +16,7 @@ constexpr int ProbePixelSize = 32;
 
 std::unique_ptr<FontFamily> FontFamily::Load(std::vector<uint8_t> bytes, std::string name,
                                              GlyphAtlasSettings atlasSettings) {
-    File main{std::make_shared<const std::vector<uint8_t>>(std::move(bytes)), name};
+    File main{std::make_shared<const std::vector<uint8_t>>(std::move(bytes)), name, {}, false};
     auto atlas = std::make_unique<GlyphAtlas>(atlasSettings);
     std::unique_ptr<Font> probe = Font::Load(main.bytes, ProbePixelSize, *atlas, name);
     if (!probe) return nullptr;
@@ -32,7 +33,8 @@ FontFamily::FontFamily(File main, std::unique_ptr<GlyphAtlas> atlas_)
 FontFamily::~FontFamily() = default;
 
 bool FontFamily::AddFallback(std::vector<uint8_t> bytes, std::string fallbackName) {
-    File file{std::make_shared<const std::vector<uint8_t>>(std::move(bytes)), std::move(fallbackName)};
+    File file{
+        std::make_shared<const std::vector<uint8_t>>(std::move(bytes)), std::move(fallbackName), {}, false};
     // Open every size first, so a failure leaves the family as it was.
     std::vector<std::unique_ptr<Font>> opened;
     opened.reserve(sizes.size());
@@ -47,6 +49,36 @@ bool FontFamily::AddFallback(std::vector<uint8_t> bytes, std::string fallbackNam
     for (std::size_t i = 0; i < sizes.size(); ++i) sizes[i]->AddFallback(std::move(opened[i]));
     files.push_back(std::move(file));
     return true;
+}
+
+void FontFamily::AddFallbackFile(std::function<std::optional<std::vector<uint8_t>>()> read,
+                                 std::string fallbackName) {
+    files.push_back(File{nullptr, std::move(fallbackName), std::move(read), false});
+    const std::size_t index = files.size() - 1;
+    for (const std::unique_ptr<FontChain>& chain : sizes) {
+        const int size = chain->PixelSize();
+        chain->AddFallback([this, index, size] { return OpenFallback(index, size); });
+    }
+}
+
+std::unique_ptr<Font> FontFamily::OpenFallback(std::size_t index, int pixelSize) {
+    File& file = files[index];
+    if (file.unusable) return nullptr;
+    if (!file.bytes && file.read) {
+        std::optional<std::vector<uint8_t>> bytes = std::exchange(file.read, nullptr)();
+        if (!bytes) {
+            Log::Error("FontFamily '" + name + "': fallback '" + file.name + "' cannot be read; not used");
+            file.unusable = true;
+            return nullptr;
+        }
+        file.bytes = std::make_shared<const std::vector<uint8_t>>(std::move(*bytes));
+    }
+    std::unique_ptr<Font> font = Font::Load(file.bytes, pixelSize, *atlas, file.name);
+    if (!font) {  // Font::Load said why; no other size tries again
+        file.unusable = true;
+        file.bytes.reset();
+    }
+    return font;
 }
 
 std::unique_ptr<Font> FontFamily::Open(const File& file, int pixelSize) {
@@ -71,7 +103,9 @@ FontChain& FontFamily::ChainAtSize(int pixelSize) {
         if (chain->PixelSize() == clamped) return *(lastUsed = chain.get());
     }
     auto chain = std::make_unique<FontChain>(Open(files.front(), clamped));
-    for (std::size_t i = 1; i < files.size(); ++i) chain->AddFallback(Open(files[i], clamped));
+    // Fallbacks open at this size only when its text first needs them.
+    for (std::size_t i = 1; i < files.size(); ++i)
+        chain->AddFallback([this, i, clamped] { return OpenFallback(i, clamped); });
     sizes.push_back(std::move(chain));
     return *(lastUsed = sizes.back().get());
 }

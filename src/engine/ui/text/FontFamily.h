@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,10 @@ class FontFamily {
     // lack; sizes already open get it too. False and a log line (family unchanged) when the bytes
     // are not a font. The first font of a collection (.ttc) is used.
     bool AddFallback(std::vector<uint8_t> bytes, std::string name);
+    // A fallback read by `read` and opened at a size only when text at that size first needs a code
+    // point the fonts before it lack; until then it costs nothing. A read that gives nothing, or bytes
+    // that are not a font, is logged once and the fallback is not used.
+    void AddFallbackFile(std::function<std::optional<std::vector<uint8_t>>()> read, std::string name);
     int FallbackCount() const { return static_cast<int>(files.size()) - 1; }
 
     // The main font at a pixel size, opened on first use. Sizes outside MinPixelSize..MaxPixelSize
@@ -50,10 +56,14 @@ class FontFamily {
     struct File {
         std::shared_ptr<const std::vector<uint8_t>> bytes;
         std::string name;
+        std::function<std::optional<std::vector<uint8_t>>()> read;  // bytes on first need
+        bool unusable = false;                                      // reported: never opened again
     };
 
     FontFamily(File main, std::unique_ptr<GlyphAtlas> atlas);
     std::unique_ptr<Font> Open(const File& file, int pixelSize);
+    // A fallback opened on first need; nullptr (logged once) when it cannot be.
+    std::unique_ptr<Font> OpenFallback(std::size_t index, int pixelSize);
 
     std::string name;
     std::vector<File> files;                        // the main font first

@@ -71,13 +71,11 @@ const render::Texture* UiFonts::PageTexture(int page) {
     const AtlasPage& source = s.family->Atlas().Page(page);
     render::Texture& texture = *s.pages[index];
     if (s.pageVersions[index] != source.version) {
-        // Glyphs are white: only their coverage goes to the renderer, a quarter of the page.
+        // Glyphs are white: the page holds only their coverage, which is what the renderer samples.
         texture.format = render::TextureFormat::Alpha8;
         texture.image.width = source.width;
         texture.image.height = source.height;
-        const std::size_t pixels = source.rgba.size() / 4;
-        texture.image.rgba.resize(pixels);
-        for (std::size_t i = 0; i < pixels; ++i) texture.image.rgba[i] = source.rgba[i * 4 + 3];
+        texture.image.rgba.assign(source.alpha.begin(), source.alpha.end());
         texture.MarkChanged();
         s.pageVersions[index] = source.version;
     }

@@ -35,7 +35,7 @@ std::vector<uint8_t> Bitmap(const GlyphAtlas& atlas, const Glyph& glyph) {
     const int top = static_cast<int>(glyph.v0 * page.height + 0.5f);
     for (int y = 0; y < glyph.height; ++y) {
         for (int x = 0; x < glyph.width; ++x) {
-            alpha.push_back(page.rgba[(static_cast<size_t>(top + y) * page.width + left + x) * 4 + 3]);
+            alpha.push_back(page.alpha[static_cast<size_t>(top + y) * page.width + left + x]);
         }
     }
     return alpha;

@@ -19,7 +19,7 @@ uint8_t GlyphAlpha(const GlyphAtlas& atlas, const Glyph& glyph, int x, int y) {
     const AtlasPage& page = atlas.Page(glyph.page);
     const int left = static_cast<int>(glyph.u0 * page.width + 0.5f);
     const int top = static_cast<int>(glyph.v0 * page.height + 0.5f);
-    return page.rgba[(static_cast<size_t>(top + y) * page.width + left + x) * 4 + 3];
+    return page.alpha[static_cast<size_t>(top + y) * page.width + left + x];
 }
 
 TEST(Font, MetricsOfTheMainFontAreSane) {
@@ -101,11 +101,6 @@ TEST(Font, GlyphBitmapsAreWhiteCoverageCroppedToTheirInk) {
     EXPECT_GT(rightInk, 0);
     EXPECT_GT(solid, glyph.width) << "a bold stroke has fully covered pixels";
     EXPECT_EQ(GlyphAlpha(atlas, glyph, glyph.width / 2, glyph.height / 2), 0) << "the O's counter is empty";
-
-    const int left = static_cast<int>(glyph.u0 * page.width + 0.5f);
-    const int top = static_cast<int>(glyph.v0 * page.height + 0.5f);
-    for (int c = 0; c < 3; ++c)
-        EXPECT_EQ(page.rgba[(static_cast<size_t>(top) * page.width + left) * 4 + c], 255);
 }
 
 TEST(Font, GlyphsRasterizeOnFirstUseOnly) {

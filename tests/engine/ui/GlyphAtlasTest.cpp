@@ -11,13 +11,13 @@ namespace engine::ui {
 namespace {
 
 std::vector<uint8_t> Bitmap(int width, int height, uint8_t seed) {
-    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(seed + i * 7 + 1);
     return pixels;
 }
 
 uint8_t AlphaAt(const AtlasPage& page, int x, int y) {
-    return page.rgba[(static_cast<size_t>(y) * page.width + x) * 4 + 3];
+    return page.alpha[static_cast<size_t>(y) * page.width + x];
 }
 
 bool Overlap(const AtlasRegion& a, const AtlasRegion& b, int gap) {
@@ -36,13 +36,10 @@ TEST(GlyphAtlas, AddCopiesTheBitmapAndLeavesTheGutterTransparent) {
     EXPECT_GE(region->y, 2);
 
     const AtlasPage& page = atlas.Page(region->page);
-    ASSERT_EQ(page.rgba.size(), 64u * 64u * 4u);
+    ASSERT_EQ(page.alpha.size(), 64u * 64u);
     for (int y = 0; y < 3; ++y) {
         for (int x = 0; x < 5; ++x) {
-            for (int c = 0; c < 4; ++c) {
-                const size_t atlasIndex = (static_cast<size_t>(region->y + y) * 64 + region->x + x) * 4 + c;
-                ASSERT_EQ(page.rgba[atlasIndex], pixels[(static_cast<size_t>(y) * 5 + x) * 4 + c]);
-            }
+            ASSERT_EQ(AlphaAt(page, region->x + x, region->y + y), pixels[static_cast<size_t>(y) * 5 + x]);
         }
     }
     for (int x = region->x - 2; x < region->x + 7; ++x) {
@@ -51,8 +48,7 @@ TEST(GlyphAtlas, AddCopiesTheBitmapAndLeavesTheGutterTransparent) {
     }
     EXPECT_EQ(AlphaAt(page, region->x - 1, region->y), 0);
     EXPECT_EQ(AlphaAt(page, region->x + 5, region->y), 0);
-    // Empty space is white, so filtering into it fades alpha without darkening the glyph.
-    EXPECT_EQ(page.rgba[0], 255);
+    EXPECT_EQ(AlphaAt(page, 0, 0), 0);
 }
 
 TEST(GlyphAtlas, FullPagesOpenNewOnesAndEveryAdditionChangesTheVersion) {

@@ -70,13 +70,12 @@ InkBox DrawQuads(PixelCanvas& canvas, const GlyphAtlas& atlas, const TextLayoutR
                                           0, page.width - 1);
                 const int ty = std::clamp(static_cast<int>((quad.v0 + t * (quad.v1 - quad.v0)) * page.height),
                                           0, page.height - 1);
-                const uint8_t* texel = &page.rgba[(static_cast<size_t>(ty) * page.width + tx) * 4];
-                const float alpha = texel[3] / 255.0f * quad.color.a / 255.0f;
+                // A page texel is white with the glyph's coverage as alpha.
+                const uint8_t coverage = page.alpha[static_cast<size_t>(ty) * page.width + tx];
+                const float alpha = coverage / 255.0f * quad.color.a / 255.0f;
                 if (alpha <= 0.0f) continue;
                 uint8_t* dst = canvas.At(x, y);
-                const uint8_t src[3] = {static_cast<uint8_t>(texel[0] * quad.color.r / 255),
-                                        static_cast<uint8_t>(texel[1] * quad.color.g / 255),
-                                        static_cast<uint8_t>(texel[2] * quad.color.b / 255)};
+                const uint8_t src[3] = {quad.color.r, quad.color.g, quad.color.b};
                 for (int c = 0; c < 3; ++c) {
                     dst[c] = static_cast<uint8_t>(std::lround(src[c] * alpha + dst[c] * (1.0f - alpha)));
                 }

@@ -100,13 +100,10 @@ Glyph Font::Impl::Rasterize(char32_t codePoint, bool provided) {
 
     const int width = right - left + 1;
     const int height = bottom - top + 1;
-    scratch.resize(static_cast<size_t>(width) * height * 4);
+    scratch.resize(static_cast<size_t>(width) * height);
     for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            uint8_t* out = &scratch[(static_cast<size_t>(y) * width + x) * 4];
-            out[0] = out[1] = out[2] = 255;
-            out[3] = alphaAt(left + x, top + y);
-        }
+        for (int x = 0; x < width; ++x)
+            scratch[static_cast<size_t>(y) * width + x] = alphaAt(left + x, top + y);
     }
     glyph.bearingX = left - originX;
     glyph.bearingY = baselineY - top;

@@ -23,9 +23,9 @@ const AtlasPage& GlyphAtlas::Page(int index) const {
     return *pages[static_cast<size_t>(index)];
 }
 
-std::optional<AtlasRegion> GlyphAtlas::Add(int width, int height, std::span<const uint8_t> rgba) {
-    if (width <= 0 || height <= 0 || rgba.size() != static_cast<size_t>(width) * height * 4) {
-        throw std::invalid_argument("GlyphAtlas::Add: need width, height > 0 and width * height * 4 bytes");
+std::optional<AtlasRegion> GlyphAtlas::Add(int width, int height, std::span<const uint8_t> alpha) {
+    if (width <= 0 || height <= 0 || alpha.size() != static_cast<size_t>(width) * height) {
+        throw std::invalid_argument("GlyphAtlas::Add: need width, height > 0 and width * height bytes");
     }
     const int usable = settings.pageSize - 2 * settings.padding;
     if (width > usable || height > usable) {
@@ -35,7 +35,7 @@ std::optional<AtlasRegion> GlyphAtlas::Add(int width, int height, std::span<cons
     }
 
     // Tight shelves (or a new shelf) first; then any shelf with room, since wasted shelf height
-    // is cheaper than another 4 MB page; only then a new page.
+    // is cheaper than another page; only then a new page.
     std::optional<AtlasRegion> region = Place(width, height, false);
     if (!region) region = Place(width, height, true);
     if (!region && OpenPage()) region = Place(width, height, false);
@@ -49,11 +49,11 @@ std::optional<AtlasRegion> GlyphAtlas::Add(int width, int height, std::span<cons
     }
 
     AtlasPage& page = *pages[static_cast<size_t>(region->page)];
-    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    const auto rowBytes = static_cast<size_t>(width);
     for (int row = 0; row < height; ++row) {
         uint8_t* destination =
-            page.rgba.data() + (static_cast<size_t>(region->y + row) * page.width + region->x) * 4;
-        std::memcpy(destination, rgba.data() + row * rowBytes, rowBytes);
+            page.alpha.data() + static_cast<size_t>(region->y + row) * page.width + region->x;
+        std::memcpy(destination, alpha.data() + row * rowBytes, rowBytes);
     }
     ++page.version;
     ++version;
@@ -102,10 +102,7 @@ bool GlyphAtlas::OpenPage() {
     auto page = std::make_unique<AtlasPage>();
     page->width = settings.pageSize;
     page->height = settings.pageSize;
-    page->rgba.resize(static_cast<size_t>(settings.pageSize) * settings.pageSize * 4);
-    for (size_t i = 0; i < page->rgba.size(); i += 4) {
-        page->rgba[i] = page->rgba[i + 1] = page->rgba[i + 2] = 255;  // alpha stays 0
-    }
+    page->alpha.assign(static_cast<size_t>(settings.pageSize) * settings.pageSize, 0);
     page->version = 1;
     pages.push_back(std::move(page));
     space.push_back(PageSpace{{}, settings.padding});

@@ -1,4 +1,4 @@
-// GlyphAtlas: square RGBA8 pages that glyph bitmaps are packed into (shelf packing with a
+// GlyphAtlas: square one-byte coverage pages that glyph bitmaps are packed into (shelf packing with a
 // transparent gutter), for the renderer to upload as textures. Each page and the atlas as a whole
 // carry a version that changes whenever pixels are added, so the renderer re-uploads on change.
 // Not a general texture packer (no removal, no repacking) and not thread-safe.
@@ -15,15 +15,15 @@ namespace engine::ui {
 struct GlyphAtlasSettings {
     int pageSize = 1024;  // width and height of every page, pixels
     int padding = 2;      // empty pixels around each bitmap, so filtering never picks up a neighbour
-    int maxPages = 16;    // a bound on memory (4 MB a page at 1024); past it, additions fail
+    int maxPages = 16;    // a bound on memory (1 MB a page at 1024); past it, additions fail
 };
 
-// Pixels rows top to bottom, 4 bytes a pixel (R, G, B, A). Empty space is white with zero alpha,
-// so bilinear filtering at a glyph's edge fades its alpha without darkening it.
+// Pixel rows top to bottom, one coverage byte a pixel: glyphs are white, so their alpha is all a page
+// needs (the renderer samples it as white with that alpha). Empty space is zero.
 struct AtlasPage {
     int width = 0;
     int height = 0;
-    std::vector<uint8_t> rgba;
+    std::vector<uint8_t> alpha;
     uint64_t version = 0;  // changes when pixels of this page change
 };
 
@@ -41,10 +41,10 @@ class GlyphAtlas {
     // Throws std::invalid_argument when the settings cannot hold any bitmap.
     explicit GlyphAtlas(GlyphAtlasSettings settings = {});
 
-    // Copies a width x height RGBA bitmap (rows top to bottom, tightly packed) into free space,
+    // Copies a width x height coverage bitmap (rows top to bottom, one byte a pixel) into free space,
     // opening a new page when the open ones are full. nullopt and a log line when the bitmap is
     // larger than a page or the page limit is reached. An empty bitmap is a programming error.
-    std::optional<AtlasRegion> Add(int width, int height, std::span<const uint8_t> rgba);
+    std::optional<AtlasRegion> Add(int width, int height, std::span<const uint8_t> alpha);
 
     int PageCount() const { return static_cast<int>(pages.size()); }
     // Throws std::out_of_range for a bad index. The reference stays valid while the atlas lives.

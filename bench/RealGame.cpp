@@ -98,7 +98,24 @@ bool RealGame::Command(const std::string& line) {
     return false;
 }
 
+bool RealGame::CloseAdvertisement() {
+    auto shown = [](const char* path) {
+        engine::GameObject* object = engine::ScriptPath::Find(path);
+        return object != nullptr && object->activeInHierarchy();
+    };
+    if (!shown("HouseAdPage")) return true;
+    for (int i = 0; i < 60 * 60 && !shown("HouseAdPage//closeBtn"); ++i) Frame();
+    if (!Command("tap HouseAdPage//closeBtn")) return false;
+    for (int i = 0; i < 60 * 10 && shown("HouseAdPage"); ++i) Frame();
+    if (shown("HouseAdPage")) {
+        lastError = "the advertisement did not close";
+        return false;
+    }
+    return true;
+}
+
 bool RealGame::StartBattle() {
+    if (!CloseAdvertisement()) return false;
     engine::GameObject* pageObject = engine::ScriptPath::Find(kBoardPage);
     auto* page = pageObject != nullptr ? pageObject->GetComponent<ShowInfoPage>() : nullptr;
     if (page == nullptr) {
@@ -115,6 +132,7 @@ bool RealGame::StartBattle() {
     if (!Command(std::string("tap ") + kBoardPage + "//playBtn")) return false;
     if (!dm.gameStart) {
         lastError = "the play button did not start a battle";
+        if (engine::ScriptPath::Find("HouseAdPage") != nullptr) lastError += " (an advertisement is up)";
         return false;
     }
     return true;

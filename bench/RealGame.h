@@ -44,6 +44,9 @@ class RealGame {
 
   private:
     bool Command(const std::string& line);
+    // A release run shows interstitials between battles, over everything: closed as a player would,
+    // once its close button shows. True when none is up (any more).
+    bool CloseAdvertisement();
 
     engine::App app;
     std::filesystem::path dataDir;

@@ -37,7 +37,54 @@ void MeshRenderer::SetShape(render::PrimitiveShape shape) {
 }
 
 const render::Mesh& MeshRenderer::mesh() const {
-    return ownMesh ? *ownMesh : render::GetPrimitive(shapeValue, detailValue);
+    return ownMesh ? *ownMesh : render::GetPrimitive(shapeValue, drawnDetailValue);
+}
+
+MeshRenderer::DetailView MeshRenderer::DetailView::For(const glm::mat4& viewProjection,
+                                                       const glm::vec2& screenSize) {
+    // Rows of the matrix: the fourth gives clip w, the first two (times half the screen) give pixels per
+    // unit at w 1. The view is a rotation, so each row's length is the projection's own scale.
+    DetailView view;
+    view.depthRow =
+        glm::vec4(viewProjection[0][3], viewProjection[1][3], viewProjection[2][3], viewProjection[3][3]);
+    const glm::vec3 across(viewProjection[0][0], viewProjection[1][0], viewProjection[2][0]);
+    const glm::vec3 up(viewProjection[0][1], viewProjection[1][1], viewProjection[2][1]);
+    view.pixelsPerUnit =
+        std::max(glm::length(across) * 0.5f * screenSize.x, glm::length(up) * 0.5f * screenSize.y);
+    return view;
+}
+
+void MeshRenderer::ChooseDetail(const DetailView& view) {
+    using render::PrimitiveShape;
+    if (ownMesh) return;
+    const bool sphere = shapeValue == PrimitiveShape::Sphere;
+    if (!sphere && shapeValue != PrimitiveShape::Capsule && shapeValue != PrimitiveShape::Cylinder &&
+        shapeValue != PrimitiveShape::Disc && shapeValue != PrimitiveShape::Cone)
+        return;
+    const glm::mat4& model = gameObject()->transform().localToWorldMatrix();
+    // The round shapes are round across x and z (a sphere along y too); their bounds are centred on the
+    // origin, so the object's position is the part's middle.
+    float across = std::max(glm::dot(glm::vec3(model[0]), glm::vec3(model[0])),
+                            glm::dot(glm::vec3(model[2]), glm::vec3(model[2])));
+    if (sphere) across = std::max(across, glm::dot(glm::vec3(model[1]), glm::vec3(model[1])));
+    const float radius = 0.5f * std::sqrt(across);
+    const float depth = glm::dot(view.depthRow, model[3]);
+    render::PrimitiveDetail chosen = detailValue;
+    // Reaching the camera (or behind it): no distance to judge by, so the finest allowed.
+    if (depth > radius) {
+        const float radiusPixels = radius * view.pixelsPerUnit / depth;
+        constexpr float kHalfPixel = 0.5f;
+        constexpr float kRoomToCoarsen = 0.9f;
+        for (int cut = 0; cut < static_cast<int>(detailValue); ++cut) {
+            const auto detail = static_cast<render::PrimitiveDetail>(cut);
+            const float limit = detail < drawnDetailValue ? kHalfPixel * kRoomToCoarsen : kHalfPixel;
+            if (render::PrimitiveSagLimit(detail) * radiusPixels <= limit) {
+                chosen = detail;
+                break;
+            }
+        }
+    }
+    drawnDetailValue = chosen;
 }
 
 bool MeshRenderer::InView(const glm::mat4& viewProjection) const {

@@ -27,11 +27,15 @@ class MeshRenderer final : public Component {
     render::PrimitiveShape shape() const { return shapeValue; }
     // Draws the shared primitive; forgets a mesh set with SetMesh.
     void SetShape(render::PrimitiveShape shape);
-    // How finely the shared primitive is cut: small parts look the same on far fewer triangles.
+    // The finest cut the shared primitive is drawn at: small parts look the same on far fewer triangles.
+    // A round shape is drawn coarser still wherever it is small enough on screen (ChooseDetail).
     render::PrimitiveDetail detail() const { return detailValue; }
-    void SetDetail(render::PrimitiveDetail detail) { detailValue = detail; }
+    void SetDetail(render::PrimitiveDetail detail) { detailValue = drawnDetailValue = detail; }
+    // The cut chosen for the latest frame; the finest allowed until a frame has chosen one.
+    render::PrimitiveDetail drawnDetail() const { return drawnDetailValue; }
     // A mesh of the caller's making instead of the shape (clones share it); null goes back to the shape.
     void SetMesh(std::shared_ptr<const render::Mesh> mesh) { ownMesh = std::move(mesh); }
+    // What Submit draws: the own mesh, or the shared primitive at the drawn cut.
     const render::Mesh& mesh() const;
 
     // The renderer's own material: game code changes it freely (a hit flash sets "_hit").
@@ -62,6 +66,18 @@ class MeshRenderer final : public Component {
     // such a draw would only cost vertex work for no pixel.
     bool InView(const glm::mat4& viewProjection) const;
 
+    // What choosing a cut needs from a frame's camera, worked out once per frame.
+    struct DetailView {
+        glm::vec4 depthRow{0.0f, 0.0f, 0.0f, 1.0f};  // clip w of a world point p: dot(depthRow, (p, 1))
+        float pixelsPerUnit = 0.0f;                  // screen pixels per world unit at clip w 1
+        static DetailView For(const glm::mat4& viewProjection, const glm::vec2& screenSize);
+    };
+    // Picks the coarsest cut of a round shape, no finer than detail(), whose sag (its share of the part's
+    // largest radius, in pixels at the part's distance) stays under half a pixel. Going coarser needs a
+    // tenth more room than staying, so a part on the edge does not flip cut each frame as the camera
+    // drifts. Own meshes and flat shapes keep their one cut.
+    void ChooseDetail(const DetailView& view);
+
   protected:
     void Awake() override;
 
@@ -70,6 +86,7 @@ class MeshRenderer final : public Component {
 
     render::PrimitiveShape shapeValue = render::PrimitiveShape::Box;
     render::PrimitiveDetail detailValue = render::PrimitiveDetail::High;
+    render::PrimitiveDetail drawnDetailValue = render::PrimitiveDetail::High;
     std::shared_ptr<const render::Mesh> ownMesh;
     render::Material materialValue;
     std::string texturePathValue;

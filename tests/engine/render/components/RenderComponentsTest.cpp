@@ -132,6 +132,130 @@ TEST_F(RenderComponentsTest, RenderersOutOfTheCameraViewAreLeftOut) {
     }
 }
 
+// A round part is drawn at the coarsest cut whose sag stays under half a pixel at its distance, never
+// finer than its template asks. With the 60-degree view on 960 pixels a unit sphere's radius is about
+// 416 / depth pixels: Low holds to 3.2 pixels and Medium to 6.9 (a tenth under the half pixel, since
+// coarsening needs that room).
+TEST_F(RenderComponentsTest, RoundPartsAreCutToTheirSizeOnScreen) {
+    render::RenderSystem::SetMainCamera(render::Camera::LookingAt({0, 0, -10}, {0, 0, 0}));
+    using render::PrimitiveDetail;
+    using render::PrimitiveShape;
+    struct Case {
+        const char* name;
+        PrimitiveShape shape;
+        PrimitiveDetail finest;
+        float depth;
+        glm::vec3 scale;
+        PrimitiveDetail drawn;
+    };
+    const Case cases[] = {
+        {"far sphere", PrimitiveShape::Sphere, PrimitiveDetail::High, 200, {1, 1, 1}, PrimitiveDetail::Low},
+        {"middle sphere",
+         PrimitiveShape::Sphere,
+         PrimitiveDetail::High,
+         80,
+         {1, 1, 1},
+         PrimitiveDetail::Medium},
+        {"near sphere", PrimitiveShape::Sphere, PrimitiveDetail::High, 40, {1, 1, 1}, PrimitiveDetail::High},
+        {"sphere at the camera",
+         PrimitiveShape::Sphere,
+         PrimitiveDetail::High,
+         1,
+         {4, 4, 4},
+         PrimitiveDetail::High},
+        {"big far sphere",
+         PrimitiveShape::Sphere,
+         PrimitiveDetail::High,
+         200,
+         {4, 4, 4},
+         PrimitiveDetail::High},
+        {"tall sphere",
+         PrimitiveShape::Sphere,
+         PrimitiveDetail::High,
+         200,
+         {1, 3, 1},
+         PrimitiveDetail::Medium},
+        {"long capsule, thin across",
+         PrimitiveShape::Capsule,
+         PrimitiveDetail::High,
+         80,
+         {1, 6, 1},
+         PrimitiveDetail::Medium},
+        {"wide disc", PrimitiveShape::Disc, PrimitiveDetail::High, 80, {1, 0.1f, 3}, PrimitiveDetail::High},
+        {"far cone", PrimitiveShape::Cone, PrimitiveDetail::High, 200, {1, 1, 1}, PrimitiveDetail::Low},
+        {"far cylinder asked medium",
+         PrimitiveShape::Cylinder,
+         PrimitiveDetail::Medium,
+         200,
+         {1, 1, 1},
+         PrimitiveDetail::Low},
+        {"near sphere asked low",
+         PrimitiveShape::Sphere,
+         PrimitiveDetail::Low,
+         5,
+         {1, 1, 1},
+         PrimitiveDetail::Low},
+        {"near sphere asked medium",
+         PrimitiveShape::Sphere,
+         PrimitiveDetail::Medium,
+         5,
+         {1, 1, 1},
+         PrimitiveDetail::Medium},
+        {"far plane keeps its cut",
+         PrimitiveShape::Plane,
+         PrimitiveDetail::High,
+         200,
+         {0.1f, 1, 0.1f},
+         PrimitiveDetail::High},
+    };
+    std::vector<MeshRenderer*> renderers;
+    for (const Case& c : cases) {
+        MeshRenderer* part = Shape(c.name, {0, 0, c.depth - 10});
+        part->SetShape(c.shape);
+        part->SetDetail(c.finest);
+        part->transform().SetLocalScale(c.scale);
+        renderers.push_back(part);
+    }
+    Frame();
+    const render::FrameQueue& frame = renderer.LastFrame();
+    ASSERT_EQ(frame.opaque.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(renderers[i]->drawnDetail(), cases[i].drawn);
+        EXPECT_EQ(renderers[i]->detail(), cases[i].finest);
+        // What reaches the renderer is the shared mesh of the chosen cut.
+        EXPECT_EQ(frame.opaque[i].mesh, &render::GetPrimitive(cases[i].shape, cases[i].drawn));
+    }
+}
+
+// On the edge between two cuts a part keeps the one it has: a slowly moving camera does not make it flip
+// every frame. It never stays coarser than the half pixel allows.
+TEST_F(RenderComponentsTest, APartOnTheEdgeOfACutKeepsIt) {
+    render::RenderSystem::SetMainCamera(render::Camera::LookingAt({0, 0, -10}, {0, 0, 0}));
+    MeshRenderer* part = Shape("Head", {0, 0, 0});
+    part->SetShape(render::PrimitiveShape::Sphere);
+    struct Step {
+        float depth;  // Medium strays 0.065 x 416 / depth pixels
+        render::PrimitiveDetail drawn;
+    };
+    const Step steps[] = {
+        {57.5f, render::PrimitiveDetail::High},    // 0.47 px: not room enough to coarsen
+        {61.1f, render::PrimitiveDetail::Medium},  // 0.44 px
+        {57.5f, render::PrimitiveDetail::Medium},  // 0.47 px: kept
+        {53.3f, render::PrimitiveDetail::High},    // 0.51 px: would show
+        {57.5f, render::PrimitiveDetail::High},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.depth);
+        part->transform().SetLocalPosition({0, 0, step.depth - 10});
+        Frame();
+        EXPECT_EQ(part->drawnDetail(), step.drawn);
+        ASSERT_EQ(renderer.LastFrame().opaque.size(), 1u);
+        EXPECT_EQ(renderer.LastFrame().opaque[0].mesh,
+                  &render::GetPrimitive(render::PrimitiveShape::Sphere, step.drawn));
+    }
+}
+
 TEST_F(RenderComponentsTest, MainCameraLightAndEnvironmentReachTheRenderSystem) {
     GameObject* decoy = GameObject::Create("Decoy");
     decoy->AddComponent<Camera>()->isMain = false;

@@ -104,6 +104,9 @@ bool AnalyticsQueue::Open(const std::filesystem::path& file, int64_t cap, bool r
         return false;
     }
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // The queue is written at its end and read from its start: a small page cache serves both, and
+    // the default (2 MB a connection) would fill up as a queue held offline grows.
+    Exec("PRAGMA cache_size=-256");
     if (readOnly) {
         Statement probe(db, "SELECT count(*) FROM events");
         if (!probe || probe.Step() != SQLITE_ROW) {
@@ -356,6 +359,7 @@ void AnalyticsQueue::Checkpoint() {
             return;
         }
         sqlite3_busy_timeout(checkpointDb, kBusyTimeoutMs);
+        sqlite3_exec(checkpointDb, "PRAGMA cache_size=-256", nullptr, nullptr, nullptr);
     }
     sqlite3_wal_checkpoint_v2(checkpointDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }

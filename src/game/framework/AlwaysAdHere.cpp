@@ -134,6 +134,10 @@ void AlwaysAdHere::PlayEffectSingle(const std::string& path) {
     audioSource->PlayOneShot(clip);
 }
 
+void AlwaysAdHere::ReserveEffects(std::size_t count) {
+    if (audioSource) audioSource->ReserveOneShots(count);
+}
+
 void AlwaysAdHere::StopEffect() {
     audioSource->Stop();
 }

@@ -19,10 +19,24 @@ void Report(const std::string& what, const std::optional<std::string>& id) {
 }
 
 // The same line for an event or property queued here, made in kept texts: the play clock reports every
-// 20 s, battles included. Per thread, as a property may come from an SDK thread.
+// 20 s, battles included. Per thread, as a property may come from an SDK thread; one reported while the
+// last line is still being written out (from a log listener) gets texts of its own.
 void QueueAndReport(std::string_view operation, const std::string* eventId, const std::string& json) {
-    thread_local std::string id;
-    thread_local std::string line;
+    thread_local std::string keptId;
+    thread_local std::string keptLine;
+    thread_local bool busy = false;
+    std::string ownId;
+    std::string ownLine;
+    const bool kept = !busy;
+    std::string& id = kept ? keptId : ownId;
+    std::string& line = kept ? keptLine : ownLine;
+    busy = true;
+    struct Release {
+        bool kept;
+        ~Release() {
+            if (kept) busy = false;
+        }
+    } release{kept};
     const bool queued = eventId != nullptr ? sdk::AnalyticsSdk::OnNewEvent(*eventId, json, id)
                                            : sdk::AnalyticsSdk::FlushCurrentUserInfo(json, id);
     line.assign(kTag);

@@ -47,7 +47,7 @@ bool HostActivity::isNetworkConnected() {
     if (HostEnvironment::IsEditor()) return true;
     if (auto forced = HostEnvironment::NetworkOverride()) return *forced;
     if (ForcedOfflineByEnvironment()) return false;
-    return NetworkInterfaces::FirstUsable(NetworkInterfaces::List()).has_value();
+    return NetworkInterfaces::AnyUsable();
 }
 
 void HostActivity::doVibrator(int64_t milliseconds) {

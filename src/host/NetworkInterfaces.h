@@ -26,6 +26,9 @@ class NetworkInterfaces {
     // The first interface that is up, not loopback and holds an address that can reach beyond the
     // link (IPv4 other than 0.0.0.0 and 169.254.x.x, IPv6 other than fe80::/10 and ::1).
     static std::optional<InterfaceInfo> FirstUsable(const std::vector<InterfaceInfo>& interfaces);
+    // The same rule on the machine's interfaces, read in place: no list, no address texts (the game
+    // asks every few seconds, battles included). False when the query fails (logged).
+    static bool AnyUsable();
 };
 
 }  // namespace host

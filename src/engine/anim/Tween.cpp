@@ -813,6 +813,9 @@ void Tweens::Reserve(int count) {
     s.pending.reserve(wanted);
     s.dying.reserve(wanted);
     // Taken last-in first-out: the new records go under the free ones, so slots in use stay as they were.
+    // Records made before, by a page's own tweens, get a sequence's room as well.
+    for (auto& r : s.records)
+        if (r->children.capacity() == 0) r->children.reserve(kSequenceRoom);
     std::vector<std::uint32_t> added;
     while (s.records.size() < wanted) {
         const auto slot = static_cast<std::uint32_t>(s.records.size());

@@ -5,6 +5,7 @@
 // Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -38,6 +39,9 @@ class AudioDevice {
     virtual void StopVoice(VoiceId voice) = 0;
     virtual void SetVoiceVolume(VoiceId voice, float volume) = 0;
     virtual void StopAllVoices() = 0;
+    // Room for `count` effects sounding at once, made before a busy stretch (a battle) so that playing
+    // them then allocates nothing. A hint: more may still play.
+    virtual void ReserveVoices(std::size_t count) { (void)count; }
 
     // ---- the music stream: one clip at a time.
     // Starts `clip` from its beginning in place of what played; returns the new

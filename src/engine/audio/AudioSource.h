@@ -43,6 +43,8 @@ class AudioSource {
     // Plays `oneShot` once at Volume() * volumeScale as an effect, beside the
     // clip and earlier one-shots.
     void PlayOneShot(const std::shared_ptr<AudioClip>& oneShot, float volumeScale = 1.0f);
+    // Room for `count` one-shots sounding at once (EffectPlayer::Reserve).
+    void ReserveOneShots(std::size_t count) { oneShots.Reserve(count); }
 
   private:
     std::shared_ptr<AudioClip> clip;

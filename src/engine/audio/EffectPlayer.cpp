@@ -38,6 +38,11 @@ int EffectPlayer::PlayingCount() const {
         std::count_if(voices.begin(), voices.end(), [&](VoiceId v) { return device.IsVoicePlaying(v); }));
 }
 
+void EffectPlayer::Reserve(std::size_t count) {
+    voices.reserve(count);
+    AudioSystem::Device().ReserveVoices(count);
+}
+
 void EffectPlayer::StopAll() {
     AudioDevice& device = AudioSystem::Device();
     for (VoiceId v : voices) device.StopVoice(v);

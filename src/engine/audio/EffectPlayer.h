@@ -27,6 +27,9 @@ class EffectPlayer {
     int PlayingCount() const;
     // Stops every effect this player started (others' keep playing).
     void StopAll();
+    // Room for `count` of this player's effects at once, here and on the device (see
+    // AudioDevice::ReserveVoices).
+    void Reserve(std::size_t count);
 
     // For AudioSource's own clip: a voice that may loop, owned like a one-shot.
     VoiceId Play(const std::shared_ptr<AudioClip>& clip, float volume, bool loop);

@@ -37,6 +37,13 @@ VoiceId NullAudioDevice::PlayVoice(const std::shared_ptr<AudioClip>& clip, float
     return voices.back().id;
 }
 
+void NullAudioDevice::ReserveVoices(std::size_t count) {
+    voices.reserve(count);
+    // The event record reaches its cap in a long run anyway; its whole room now keeps it from growing
+    // in the middle of one.
+    events.reserve(kMaxEvents);
+}
+
 bool NullAudioDevice::IsVoicePlaying(VoiceId voice) const {
     const Voice* v = FindVoice(voice);
     return v && !v->paused;

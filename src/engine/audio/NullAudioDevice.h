@@ -36,6 +36,7 @@ class NullAudioDevice final : public AudioDevice {
     void StopVoice(VoiceId voice) override;
     void SetVoiceVolume(VoiceId voice, float volume) override;
     void StopAllVoices() override;
+    void ReserveVoices(std::size_t count) override;
 
     VoiceId PlayMusic(const std::shared_ptr<AudioClip>& clip, bool loop, float volume) override;
     VoiceId MusicSession() const override { return music.id; }

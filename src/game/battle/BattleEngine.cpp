@@ -10,6 +10,7 @@
 #include "engine/storage/StoredSettings.h"
 #include "game/battle/BattleSpacing.h"
 #include "game/battle/Bullet.h"
+#include "game/battle/GoldLabelLayout.h"
 #include "game/battle/Role.h"
 #include "game/data/DataManager.h"
 #include "game/data/SettingType.h"
@@ -86,6 +87,7 @@ void BattleEngine::InitBattle(int32_t stageId) {
     if (!actorNode) actorNode = engine::GameObject::Find("actorNode");
     // Every hit starts a flash and a gold label's tweens: room for all of them before the first.
     engine::Tween::Reserve(kReservedTweens);
+    GoldLabelLayout::Reserve(kReservedLabels);
     for (const auto& role : dm.mySelfActors) {
         if (!role) continue;
         role->InitBattle();
@@ -114,6 +116,7 @@ void BattleEngine::WarmSounds() {
     // With effects off nothing is played, so nothing is loaded either.
     if (service == nullptr || DataManager::GetSettingByType(static_cast<int32_t>(SettingType::Effect)) == 0)
         return;
+    service->ReserveEffects(kReservedEffects);
     // Each fighter's blow and fall, loaded now rather than at its first use in the fight (a load there
     // reads and decodes a file in the middle of a frame).
     DataManager& dm = DataManager::GetInstance();

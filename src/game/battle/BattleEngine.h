@@ -3,6 +3,7 @@
 // the life totals and settles the result. Holds references only; the fighters belong to the board.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -25,6 +26,10 @@ class BattleEngine {
     static constexpr float kHideShowInfoPageDelay = 0.5f;
     static constexpr float kGameOverPageDelay = 2.0f;
     static constexpr int kReservedTweens = 512;
+    // Gold labels in the air at once, over every fighter (each lives under two seconds).
+    static constexpr std::size_t kReservedLabels = 64;
+    // Blows and falls overlapping at the height of a fight (the SDL back end mixes 32 at once).
+    static constexpr std::size_t kReservedEffects = 32;
     static constexpr const char* kWinSound = "Audio/win.wav";
     static constexpr const char* kLoseSound = "Audio/lose.wav";
 

@@ -200,6 +200,17 @@ std::vector<Shown>& Recent() {
     return recent;
 }
 
+// Kept between calls with its room: a placement in a battle allocates nothing.
+std::vector<Shown*>& Flying() {
+    static std::vector<Shown*> flying;
+    return flying;
+}
+
+const std::vector<Offset>& Offsets() {
+    static const std::vector<Offset> offsets = MakeOffsets();
+    return offsets;
+}
+
 template <class T>
 bool SameBytes(const T& a, const T& b) {
     return std::memcmp(&a, &b, sizeof(T)) == 0;
@@ -337,8 +348,7 @@ bool GoldLabelLayout::Arrange(Role& role, engine::GameObject& label, double valu
         passNow = now;
         passView = view;
     }
-    // Kept between calls with its room: a placement in a battle allocates nothing.
-    static std::vector<Shown*> flying;
+    std::vector<Shown*>& flying = Flying();
     flying.clear();
     for (Shown& shown : recent) {
         if (!shown.placed) continue;
@@ -372,7 +382,7 @@ bool GoldLabelLayout::Arrange(Role& role, engine::GameObject& label, double valu
     // Sideways on screen is along the camera's right, whichever way the canvas is turned.
     const float sign =
         glm::dot(canvas->right(), camera->transform().right()) * scale.x >= 0.0f ? 1.0f : -1.0f;
-    static const std::vector<Offset> offsets = MakeOffsets();
+    const std::vector<Offset>& offsets = Offsets();
     // The new label's size and corners at each moment are the same for every start.
     std::array<Moment, kMoments> moments;
     for (int i = 0; i < kMoments; ++i) moments[i] = Moment(mine, *extent, i * kStep, view);
@@ -501,6 +511,12 @@ std::optional<GoldLabelLayout::ScreenRect> GoldLabelLayout::OnScreen(const engin
         add(textObject->transform(), end, y);
     }
     return r;
+}
+
+void GoldLabelLayout::Reserve(std::size_t labels) {
+    Recent().reserve(labels);
+    Flying().reserve(labels);
+    Offsets();
 }
 
 MUSTER_REGISTER_RESET("GoldLabelLayout", Game, &GoldLabelLayout::ResetForTests);

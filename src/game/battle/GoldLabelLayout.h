@@ -5,6 +5,7 @@
 // is lost. Only the start of a label is placed; its rise and fade are the caller's.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 
 #include "engine/core/GameObject.h"
@@ -45,6 +46,9 @@ class GoldLabelLayout {
     // Where `label` (one of the floating labels, on its fighter's canvas) is drawn by `camera` now: its
     // coin and its text. Nothing when the label has no such parts or is too small to read.
     static std::optional<ScreenRect> OnScreen(const engine::GameObject& label, const engine::Camera& camera);
+
+    // Room for `labels` flying at once and the starts worked out, before a battle's first hit.
+    static void Reserve(std::size_t labels);
 
     static void ResetForTests();
 };

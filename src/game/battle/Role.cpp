@@ -183,6 +183,8 @@ void Role::WarmSpares() {
     const int frame = engine::Time::frameCount();
     std::erase_if(spareBullets, [](const Spare& spare) { return !spare.object; });
     std::erase_if(spareLabels, [](const Spare& spare) { return !spare.object; });
+    // Labels come back here as they land, more than the warm ones when hits come fast.
+    spareLabels.reserve(kSpareLabelRoom);
     if (roleData->type != 1) {
         engine::GameObject* bulletTemplate = gameObject()->FindByPath(roleData->bulletRes);
         BattleEngine& battle = BattleEngine::GetInstance();

@@ -3,6 +3,7 @@
 // attack rate is the clip's length); the battle engine runs the state once per frame.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -52,6 +53,7 @@ class Role : public engine::Component {
     // Shots (a ranged fighter's) and gold labels (an enemy's) copied when the battle starts.
     static constexpr int kWarmBullets = 3;
     static constexpr int kWarmLabels = 4;
+    static constexpr std::size_t kSpareLabelRoom = 16;
 
     Role() = default;
     // A copy starts without a state machine; Init gives it one.

@@ -44,6 +44,9 @@ AlwaysAdHere::AlwaysAdHere(const AlwaysAdHere& other)
 void AlwaysAdHere::Awake() {
     instance = this;
     playTime = static_cast<float>(engine::StoredSettings::GetInt(kPlayedTimeKey, 0));
+    // The record exists from the first start, so each beat of play time changes it in place.
+    if (!engine::StoredSettings::HasKey(kPlayedTimeKey))
+        engine::StoredSettings::SetInt(kPlayedTimeKey, static_cast<int>(playTime));
     audioSource->SetVolume(effectVolume);
     musicSource->SetVolume(musicVolume);
 }
@@ -132,6 +135,10 @@ void AlwaysAdHere::PlayEffectSingle(const std::string& path) {
         return;
     }
     audioSource->PlayOneShot(clip);
+}
+
+void AlwaysAdHere::ReserveEffects(std::size_t count) {
+    if (audioSource) audioSource->ReserveOneShots(count);
 }
 
 void AlwaysAdHere::StopEffect() {

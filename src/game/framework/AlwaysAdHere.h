@@ -4,6 +4,7 @@
 // Not for device calls that need no state (Util) and not a page.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -46,6 +47,8 @@ class AlwaysAdHere : public engine::Component {
     // As PlayEffect, but dropped while any effect of this object still sounds.
     void PlayEffectSingle(const std::string& path);
     void StopEffect();
+    // Room for `count` effects sounding at once, before a stretch that plays many.
+    void ReserveEffects(std::size_t count);
 
     // ---- music, under the sound switch ----
     // Starts `path` from its beginning, looping.

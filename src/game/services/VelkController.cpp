@@ -1,5 +1,6 @@
 #include "game/services/VelkController.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -42,6 +43,62 @@ std::string DateText(int64_t civilSeconds, bool withTime) {
         std::snprintf(text, sizeof text, "%d/%d/%d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
     return text;
 }
+
+// Keys JSON takes as they are (printable ASCII without quotes or backslashes): the in-place form writes
+// them unescaped, so it is used for those only.
+bool PlainKey(std::string_view key) {
+    for (const char c : key) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u >= 0x7f || c == '"' || c == '\\') return false;
+    }
+    return true;
+}
+
+bool IsDayCounterKey(std::string_view key) {
+    return key == "_day" || key == "user_day" || key == "user_24h";
+}
+
+// One member after "{" or after another member, as the JSON library writes it.
+void AppendMember(std::string& json, std::string_view key, int32_t value) {
+    json += json.size() > 1 ? ",\"" : "\"";
+    json += key;
+    json += "\":";
+    char digits[16];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value);
+    json.append(digits, written.ptr);
+}
+
+// The JSON text of the in-place events and properties, kept with its room between calls. Per thread, as
+// a property may come from an SDK thread; an event sent while the platform still reads the last one
+// (from its own log listener, say) is not written over it but takes the ordinary way.
+class KeptJson {
+  public:
+    KeptJson() : held(!Busy()) {
+        if (!held) return;
+        Busy() = true;
+        Text().assign("{");
+    }
+    ~KeptJson() {
+        if (held) Busy() = false;
+    }
+    KeptJson(const KeptJson&) = delete;
+    KeptJson& operator=(const KeptJson&) = delete;
+    bool held;
+    static std::string& Text() {
+        thread_local std::string json = [] {
+            std::string room;
+            room.reserve(128);
+            return room;
+        }();
+        return json;
+    }
+
+  private:
+    static bool& Busy() {
+        thread_local bool busy = false;
+        return busy;
+    }
+};
 
 // A stored counter: at least 1, whatever the file says.
 int32_t StoredCounter(const char* key) {
@@ -215,6 +272,18 @@ void VelkController::OnNewEvent(const std::string& eventName) {
 }
 
 void VelkController::OnNewEvent(const std::string& eventName, const std::string& key, AnalyticsValue value) {
+    const int32_t* whole = std::get_if<int32_t>(&value);
+    KeptJson kept;
+    if (whole != nullptr && kept.held && PlainKey(key) && !IsDayCounterKey(key)) {
+        std::string& json = KeptJson::Text();
+        AppendMember(json, key, *whole);
+        AppendMember(json, "_day", targetDay);
+        AppendMember(json, "user_day", realDay);
+        AppendMember(json, "user_24h", userDay);
+        json += '}';
+        if (std::shared_ptr<VelkPlatformBase> p = platform) p->OnNewEvent(eventName, json);
+        return;
+    }
     AnalyticsParams dic;
     dic.Add(key, std::move(value));
     OnNewEvent(eventName, dic);
@@ -230,9 +299,18 @@ void VelkController::OnNewEvent(const std::string& eventName, AnalyticsParams& d
     if (std::shared_ptr<VelkPlatformBase> p = platform) p->OnNewEvent(eventName, json);
 }
 
-void VelkController::FlushCurrentUserInfo(const std::string& key, AnalyticsValue value) {
+void VelkController::FlushCurrentUserInfo(std::string_view key, AnalyticsValue value) {
+    const int32_t* whole = std::get_if<int32_t>(&value);
+    KeptJson kept;
+    if (whole != nullptr && kept.held && PlainKey(key)) {
+        std::string& json = KeptJson::Text();
+        AppendMember(json, key, *whole);
+        json += '}';
+        if (std::shared_ptr<VelkPlatformBase> p = platform) p->FlushCurrentUserInfo(json);
+        return;
+    }
     AnalyticsParams dic;
-    dic.Add(key, std::move(value));
+    dic.Add(std::string(key), std::move(value));
     const std::string json = dic.ToJson();
     if (std::shared_ptr<VelkPlatformBase> p = platform) p->FlushCurrentUserInfo(json);
 }

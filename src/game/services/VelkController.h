@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "game/services/AnalyticsValue.h"
 #include "game/services/VelkPlatformBase.h"
@@ -36,7 +37,9 @@ class VelkController {
     // The caller's parameters get the day counters added; an event whose parameters already hold one
     // of them is refused with an error line.
     static void OnNewEvent(const std::string& eventName, AnalyticsParams& dic);
-    static void FlushCurrentUserInfo(const std::string& key, AnalyticsValue value);
+    // A whole-number event or property with a plain key (the play clock's, every 20 s in a battle too)
+    // is written into a kept buffer: the same JSON, no allocation.
+    static void FlushCurrentUserInfo(std::string_view key, AnalyticsValue value);
 
     // The app gained (true) or lost (false) focus.
     static void OnFocus(bool isFocus);

@@ -18,6 +18,45 @@ void Report(const std::string& what, const std::optional<std::string>& id) {
         engine::Log::Error(kTag + what + " was not queued");
 }
 
+// The same line for an event or property queued here, made in kept texts: the play clock reports every
+// 20 s, battles included. Per thread, as a property may come from an SDK thread; one reported while the
+// last line is still being written out (from a log listener) gets texts of its own.
+void QueueAndReport(std::string_view operation, const std::string* eventId, const std::string& json) {
+    thread_local std::string keptId;
+    thread_local std::string keptLine;
+    thread_local bool busy = false;
+    std::string ownId;
+    std::string ownLine;
+    const bool kept = !busy;
+    std::string& id = kept ? keptId : ownId;
+    std::string& line = kept ? keptLine : ownLine;
+    busy = true;
+    struct Release {
+        bool kept;
+        ~Release() {
+            if (kept) busy = false;
+        }
+    } release{kept};
+    const bool queued = eventId != nullptr ? sdk::AnalyticsSdk::OnNewEvent(*eventId, json, id)
+                                           : sdk::AnalyticsSdk::FlushCurrentUserInfo(json, id);
+    line.assign(kTag);
+    line += operation;
+    line += ' ';
+    if (eventId != nullptr) {
+        line += *eventId;
+        line += ' ';
+    }
+    line += json;
+    if (queued) {
+        line += " id=";
+        line += id;
+        engine::Log::Info(line);
+    } else {
+        line += " was not queued";
+        engine::Log::Error(line);
+    }
+}
+
 }  // namespace
 
 std::shared_ptr<VelkDesktopPlatform> VelkDesktopPlatform::Create() {
@@ -41,12 +80,11 @@ std::string VelkDesktopPlatform::GetOnlineParamsByKey(const std::string& key) {
 }
 
 void VelkDesktopPlatform::OnNewEvent(const std::string& eventId, const std::string& jsonProperties) {
-    Report("onNewEvent " + eventId + " " + jsonProperties,
-           sdk::AnalyticsSdk::OnNewEvent(eventId, jsonProperties));
+    QueueAndReport("onNewEvent", &eventId, jsonProperties);
 }
 
 void VelkDesktopPlatform::FlushCurrentUserInfo(const std::string& json) {
-    Report("flushCurrentUserInfo " + json, sdk::AnalyticsSdk::FlushCurrentUserInfo(json));
+    QueueAndReport("flushCurrentUserInfo", nullptr, json);
 }
 
 void VelkDesktopPlatform::Property(const std::string& operation, const std::string& key,

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 #include <random>
 
@@ -187,11 +188,18 @@ void AnalyticsQueue::SetMeta(const std::string& key, const std::string& value) {
 
 std::optional<std::string> AnalyticsQueue::Append(const std::string& event, const std::string& paramsJson,
                                                   double time) {
+    std::string id;
+    if (!Append(event, paramsJson, time, id)) return std::nullopt;
+    return id;
+}
+
+bool AnalyticsQueue::Append(const std::string& event, const std::string& paramsJson, double time,
+                            std::string& id) {
     std::lock_guard lock(mutex);
-    if (db == nullptr) return std::nullopt;
+    if (db == nullptr) return false;
     // The seq and the id go in one statement: the id is whatever seq the row got, and a row that is
     // not committed used no seq (AUTOINCREMENT never hands out a seq twice, even after deletes).
-    if (!Exec("BEGIN IMMEDIATE")) return std::nullopt;
+    if (!Exec("BEGIN IMMEDIATE")) return false;
     int64_t dropped = 0;
     if (count >= capacity) {
         Statement del(db, "DELETE FROM events WHERE seq IN (SELECT seq FROM events ORDER BY seq LIMIT ?)");
@@ -206,7 +214,7 @@ std::optional<std::string> AnalyticsQueue::Append(const std::string& event, cons
     Statement setId(db, "UPDATE events SET id = ? || '-' || seq WHERE seq = last_insert_rowid()");
     if (!ins || !setId) {
         Exec("ROLLBACK");
-        return std::nullopt;
+        return false;
     }
     ins.Bind(1, time);
     ins.Bind(2, event);
@@ -215,12 +223,12 @@ std::optional<std::string> AnalyticsQueue::Append(const std::string& event, cons
     if (ins.Step() != SQLITE_DONE || setId.Step() != SQLITE_DONE) {
         engine::Log::Error(std::string("[analytics] cannot queue ") + event + ": " + sqlite3_errmsg(db));
         Exec("ROLLBACK");
-        return std::nullopt;
+        return false;
     }
     const int64_t seq = sqlite3_last_insert_rowid(db);
     if (!Exec("COMMIT")) {
         Exec("ROLLBACK");
-        return std::nullopt;
+        return false;
     }
     count += 1 - dropped;
     if (dropped > 0 && !dropLogged) {
@@ -228,7 +236,12 @@ std::optional<std::string> AnalyticsQueue::Append(const std::string& event, cons
         engine::Log::Error("[analytics] the queue is full (" + std::to_string(capacity) +
                            " events): the oldest are dropped; see `muster analytics status`");
     }
-    return installId + "-" + std::to_string(seq);
+    id.assign(installId);
+    id += '-';
+    char digits[24];
+    const auto written = std::to_chars(digits, digits + sizeof digits, seq);
+    id.append(digits, written.ptr);
+    return true;
 }
 
 std::vector<QueuedEvent> AnalyticsQueue::Peek(size_t maxEvents, size_t maxBytes) {

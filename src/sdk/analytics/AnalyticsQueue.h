@@ -52,6 +52,8 @@ class AnalyticsQueue {
     // Appends one event and returns its id; nullopt (with a log line) when the file cannot be written.
     // At capacity the oldest events are dropped first: one error line per run, and a stored counter.
     std::optional<std::string> Append(const std::string& event, const std::string& paramsJson, double time);
+    // As above, the id written into `id` (its room reused); false when nothing was queued.
+    bool Append(const std::string& event, const std::string& paramsJson, double time, std::string& id);
 
     // Up to `maxEvents` of the oldest queued events whose JSON lines fit in `maxBytes` (always at least
     // one when the queue is not empty, however large it is).

@@ -28,12 +28,18 @@ State& GetState() {
     return state;
 }
 
-std::optional<std::string> Queue(const std::string& name, const std::string& json) {
+bool Queue(const std::string& name, const std::string& json, std::string& id) {
     State& s = GetState();
     std::lock_guard lock(s.mutex);
-    if (!s.running) return std::nullopt;
-    std::optional<std::string> id = s.running->queue.Append(name, json, engine::WallClock::NowUtcSeconds());
-    if (id && s.running->uploader) s.running->uploader->Notify();
+    if (!s.running) return false;
+    const bool queued = s.running->queue.Append(name, json, engine::WallClock::NowUtcSeconds(), id);
+    if (queued && s.running->uploader) s.running->uploader->Notify();
+    return queued;
+}
+
+std::optional<std::string> Queue(const std::string& name, const std::string& json) {
+    std::string id;
+    if (!Queue(name, json, id)) return std::nullopt;
     return id;
 }
 
@@ -81,6 +87,14 @@ std::optional<std::string> AnalyticsSdk::OnNewEvent(const std::string& eventId,
 
 std::optional<std::string> AnalyticsSdk::FlushCurrentUserInfo(const std::string& json) {
     return Queue(kUserPropertyEvent, json);
+}
+
+bool AnalyticsSdk::OnNewEvent(const std::string& eventId, const std::string& jsonParams, std::string& id) {
+    return Queue(eventId, jsonParams, id);
+}
+
+bool AnalyticsSdk::FlushCurrentUserInfo(const std::string& json, std::string& id) {
+    return Queue(kUserPropertyEvent, json, id);
 }
 
 int64_t AnalyticsSdk::UploadedCount() {

@@ -37,6 +37,10 @@ class AnalyticsSdk {
     // Queue an event (params: a JSON object as text) or a user property (a JSON object); the event's id.
     static std::optional<std::string> OnNewEvent(const std::string& eventId, const std::string& jsonParams);
     static std::optional<std::string> FlushCurrentUserInfo(const std::string& json);
+    // As above, the id written into `id` (its room reused, so a caller keeping it allocates nothing);
+    // false when nothing was queued.
+    static bool OnNewEvent(const std::string& eventId, const std::string& jsonParams, std::string& id);
+    static bool FlushCurrentUserInfo(const std::string& json, std::string& id);
 
     // Events acknowledged by the collector during this start (tests, diagnostics).
     static int64_t UploadedCount();

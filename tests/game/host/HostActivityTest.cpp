@@ -46,6 +46,8 @@ TEST(NetworkInterfacesRule, OnlyAnUpNonLoopbackInterfaceWithARoutableAddressCoun
         {{"eth0", true, false, F::IPv4, "169.254.3.4"}, false},
         {{"eth0", true, false, F::IPv6, "fe80::1"}, false},
         {{"eth0", true, false, F::IPv4, "0.0.0.0"}, false},
+        {{"eth0", true, false, F::IPv4, "127.0.0.5"}, false},
+        {{"eth0", true, false, F::IPv6, "::"}, false},
         {{"eth0", true, false, F::IPv4, "192.168.1.5"}, true},
         {{"wlan0", true, false, F::IPv6, "2001:db8::7"}, true},
     };

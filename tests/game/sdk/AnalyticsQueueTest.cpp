@@ -50,6 +50,10 @@ TEST_F(AnalyticsQueueTest, IdsAreTheInstallIdAndASequenceNeverGivenTwiceAcrossRe
     ASSERT_TRUE(q.Open(file));
     EXPECT_EQ(q.InstallId(), install);
     EXPECT_EQ(*q.Append("e", "{}", 300.0), install + "-4");
+    // Written into a kept id: the next seq, whatever the text held before.
+    std::string kept = "a text left from before, longer than any id and not ending in a number";
+    ASSERT_TRUE(q.Append("e", "{}", 301.0, kept));
+    EXPECT_EQ(kept, install + "-5");
     EXPECT_EQ(ids.size(), 3u);
     EXPECT_EQ((fs::status(file).permissions() & fs::perms::others_read), fs::perms::none);
 }
@@ -103,6 +107,8 @@ TEST_F(AnalyticsQueueTest, AFileThatIsNotAQueueIsRefusedAndLeftAlone) {
     sdk::AnalyticsQueue q;
     EXPECT_FALSE(q.Open(file));
     EXPECT_FALSE(q.Append("e", "{}", 1.0));
+    std::string id;
+    EXPECT_FALSE(q.Append("e", "{}", 1.0, id));
     EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "analytics"));
     std::ifstream in(file);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

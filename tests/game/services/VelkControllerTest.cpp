@@ -4,8 +4,11 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "../support/GameReset.h"
 #include "../support/RecordingAnalytics.h"
@@ -204,5 +207,67 @@ TEST(AnalyticsFacade, OddArgumentsAndRepeatedDayCountersAreRefusedAndNothingIsSe
     AnalyticsController::EventArgs("z", "k", 1);
     AnalyticsController::SetCurrentLevelProperty(4);
     EXPECT_EQ(log.Count(engine::LogLevel::Error), 0);
+    game_test::ResetGameSingletons();
+}
+
+namespace {
+
+// Keeps the JSON texts as given, not parsed: the whole-number events are written by hand and must read
+// exactly as the JSON library writes them.
+class RawAnalytics : public VelkPlatformBase {
+  public:
+    std::vector<std::string> events;
+    std::vector<std::string> properties;
+    void OnNewEvent(const std::string& eventId, const std::string& json) override {
+        events.push_back(eventId + " " + json);
+    }
+    void FlushCurrentUserInfo(const std::string& json) override { properties.push_back(json); }
+};
+
+}  // namespace
+
+TEST(VelkControllerJson, EverySingleValueEventAndPropertyReadsAsTheJsonLibraryWritesIt) {
+    game_test::ResetGameSingletons();
+    auto raw = std::make_shared<RawAnalytics>();
+    VelkController::platform = raw;
+    VelkController::targetDay = 12;
+    VelkController::realDay = 3;
+    VelkController::userDay = 2;
+    struct Case {
+        std::string key;
+        AnalyticsValue value;
+    };
+    const std::vector<Case> cases = {
+        {"_duration", 20},
+        {"_active_duration", 40},
+        {"n", std::numeric_limits<int32_t>::min()},
+        {"n", std::numeric_limits<int32_t>::max()},
+        {"", 0},
+        {"quote\"and\\slash", 7},  // escaped: the ordinary way
+        {"tab\there", -1},
+        {"caf\xc3\xa9", 5},
+        {"a_key_longer_than_any_kept_room_would_guess_at_first_sight_of_it_at_all_really", 123456},
+        {"mode_name", std::string("back")},
+        {"ratio", 0.5f},
+        {"flag", true},
+    };
+    for (const Case& c : cases) {
+        raw->events.clear();
+        raw->properties.clear();
+        VelkController::OnNewEvent("e", c.key, c.value);
+        VelkController::FlushCurrentUserInfo(c.key, c.value);
+        AnalyticsParams event{{c.key, c.value}, {"_day", 12}, {"user_day", 3}, {"user_24h", 2}};
+        AnalyticsParams property{{c.key, c.value}};
+        EXPECT_EQ(raw->events, std::vector<std::string>{"e " + event.ToJson()}) << c.key;
+        EXPECT_EQ(raw->properties, std::vector<std::string>{property.ToJson()}) << c.key;
+    }
+
+    // A lone day counter is refused as in any other event.
+    raw->events.clear();
+    engine::LogCapture log;
+    VelkController::OnNewEvent("e", "user_day", 1);
+    EXPECT_TRUE(raw->events.empty());
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error,
+                             "VelkController: event e already holds a day counter key; it is not sent"));
     game_test::ResetGameSingletons();
 }

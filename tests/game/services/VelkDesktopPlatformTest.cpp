@@ -59,6 +59,14 @@ TEST_F(VelkDesktopPlatformTest, TheFirstLaunchIsQueuedBesideTheStoredSettings) {
     const std::string id = queue.InstallId() + "-3";
     EXPECT_TRUE(log.Contains(engine::LogLevel::Info, "[----打点测试----] onNewEvent app_open {\"count\":1,"));
     EXPECT_TRUE(log.Contains(engine::LogLevel::Info, " id=" + id));
+    // Whole lines, as an event's and a property's are made in kept texts.
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Info,
+                             "[----打点测试----] onNewEvent app_open {\"count\":1,\"life_first\":true,"
+                             "\"day_first\":true,\"_day\":0,\"user_day\":1,\"user_24h\":1} id=" +
+                                 id));
+    EXPECT_TRUE(log.Contains(
+        engine::LogLevel::Info,
+        "[----打点测试----] flushCurrentUserInfo {\"_inst_ver\":\"1.0.4\"} id=" + queue.InstallId() + "-1"));
     EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "no collector address"));
 }
 

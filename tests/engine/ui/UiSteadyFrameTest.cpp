@@ -20,16 +20,45 @@ thread_local std::size_t allocations = 0;
 
 }  // namespace
 
-// Out of line, so that the compiler does not pair a free below with a new it inlined elsewhere.
-[[gnu::noinline]] void* operator new(std::size_t size) {
+// Out of line, so that the compiler does not pair a free below with a new it inlined elsewhere. Every
+// plain, array and nothrow form is replaced: a form left to the library (or to AddressSanitizer) would
+// hand out memory that one of these deletes frees with free().
+namespace {
+void* CountedAllocation(std::size_t size) noexcept {
     if (countAllocations) ++allocations;
-    if (void* p = std::malloc(size != 0 ? size : 1)) return p;
+    return std::malloc(size != 0 ? size : 1);
+}
+}  // namespace
+[[gnu::noinline]] void* operator new(std::size_t size) {
+    if (void* p = CountedAllocation(size)) return p;
     throw std::bad_alloc();
+}
+[[gnu::noinline]] void* operator new[](std::size_t size) {
+    if (void* p = CountedAllocation(size)) return p;
+    throw std::bad_alloc();
+}
+[[gnu::noinline]] void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return CountedAllocation(size);
+}
+[[gnu::noinline]] void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return CountedAllocation(size);
 }
 [[gnu::noinline]] void operator delete(void* p) noexcept {
     std::free(p);
 }
+[[gnu::noinline]] void operator delete[](void* p) noexcept {
+    std::free(p);
+}
 [[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+[[gnu::noinline]] void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+[[gnu::noinline]] void operator delete[](void* p, const std::nothrow_t&) noexcept {
     std::free(p);
 }
 

@@ -87,9 +87,18 @@ inline std::string RemoteAddressLines(const std::string& log) {
     for (std::string line; std::getline(lines, line);) {
         bool offMachine = false;
         for (size_t at = line.find("://"); at != std::string::npos && !offMachine;
-             at = line.find("://", at + 3))
-            if (const std::string host = HostAt(line, at + 3); !host.empty())  // file:///... is no request
+             at = line.find("://", at + 3)) {
+            // Only web addresses are requests: market://, file:///... and the like are not.
+            size_t schemeStart = at;
+            while (schemeStart > 0 && std::isalpha(static_cast<unsigned char>(line[schemeStart - 1])))
+                --schemeStart;
+            std::string scheme = line.substr(schemeStart, at - schemeStart);
+            std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            if (scheme != "http" && scheme != "https") continue;
+            if (const std::string host = HostAt(line, at + 3); !host.empty())
                 offMachine = !IsLoopbackHost(host);
+        }
         const std::string unresolved = "resolve host: ";
         if (const size_t at = line.find(unresolved); at != std::string::npos)
             offMachine = offMachine || !IsLoopbackHost(HostAt(line, at + unresolved.size()));

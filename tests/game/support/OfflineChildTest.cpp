@@ -44,6 +44,8 @@ TEST(OfflineChild, RemoteAddressLinesFindsRequestsOffTheMachineOnly) {
         {"[info] collector at http://localhost:8080/v1/batch and https://[::1]:9/v1/batch", false},
         {"[info] listening on http://127.0.0.5:41000", false},
         {"[info] read file:///tmp/x.json", false},
+        {"[info] [Review] in-app review requested: market://details?id=com.muster.mergebattle", false},
+        {"[info] opening HTTPS://example.org/page", true},
         {"[info] vok online : Could not resolve host: localhost", false},
     };
     for (const Case& c : cases) {

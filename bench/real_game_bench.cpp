@@ -98,11 +98,12 @@ bool PlayBattle(bench::RealGame& game, BattleFigures& figures, benchmark::State&
         const double seconds = std::chrono::duration<double>(Clock::now() - frameStart).count();
         const double threadSeconds = threadCpuPerFrame ? ThreadCpuSeconds() - threadStart : 0.0;
         if (frame >= kWarmFrames && bench::RealGame::BattleRunning()) {
-            figures.frameSeconds.push_back(seconds);
-            if (threadCpuPerFrame) figures.threadCpuSeconds.push_back(threadSeconds);
+            // Counted before the bench's own lists grow below.
             const std::uint64_t own = bench::ThreadAllocationCount() - ownAllocationsBefore;
             figures.steadyAllocations += own;
             figures.otherThreadAllocations += bench::AllocationCount() - allocationsBefore - own;
+            figures.frameSeconds.push_back(seconds);
+            if (threadCpuPerFrame) figures.threadCpuSeconds.push_back(threadSeconds);
             if (engine::HierarchyVersion() != versionBefore) ++figures.changedFrames;
             if (engine::FramePassWalks() != walksBefore) ++figures.walkedFrames;
         } else if (traced) {

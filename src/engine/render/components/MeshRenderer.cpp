@@ -87,7 +87,20 @@ void MeshRenderer::ChooseDetail(const DetailView& view) {
     drawnDetailValue = chosen;
 }
 
-bool MeshRenderer::InView(const glm::mat4& viewProjection) const {
+MeshRenderer::ViewPlanes MeshRenderer::ViewPlanes::For(const glm::mat4& viewProjection) {
+    ViewPlanes view;
+    for (int i = 0; i < 6; ++i) {
+        const int axis = i / 2;
+        const float sign = (i % 2 == 0) ? 1.0f : -1.0f;
+        glm::vec4& plane = view.planes[static_cast<std::size_t>(i)];
+        for (int column = 0; column < 4; ++column)
+            plane[column] = viewProjection[column][3] + sign * viewProjection[column][axis];
+        view.normalLengths[static_cast<std::size_t>(i)] = glm::length(glm::vec3(plane));
+    }
+    return view;
+}
+
+bool MeshRenderer::InView(const ViewPlanes& view) const {
     const glm::mat4& model = gameObject()->transform().localToWorldMatrix();
     // A sphere round the mesh's box, carried into the world; the largest axis scale bounds its radius.
     glm::vec3 low, high;
@@ -111,15 +124,10 @@ bool MeshRenderer::InView(const glm::mat4& viewProjection) const {
         shadowRadiusValue > 0.0f ? shadowRadiusValue + std::abs(origin.y) + 1.0f : 0.0f;
     bool meshOutside = false;
     bool shadowOutside = shadowRadius <= 0.0f;
-    for (int i = 0; i < 6; ++i) {
-        // Gribb and Hartmann: each clip plane is the fourth row plus or minus one of the others.
-        const int axis = i / 2;
-        const float sign = (i % 2 == 0) ? 1.0f : -1.0f;
-        glm::vec4 plane;
-        for (int column = 0; column < 4; ++column)
-            plane[column] = viewProjection[column][3] + sign * viewProjection[column][axis];
+    for (std::size_t i = 0; i < 6; ++i) {
+        const glm::vec4& plane = view.planes[i];
         const glm::vec3 normal(plane);
-        const float length = glm::length(normal);
+        const float length = view.normalLengths[i];
         if (glm::dot(normal, centre) + plane.w < -radius * length) meshOutside = true;
         if (glm::dot(normal, origin) + plane.w < -shadowRadius * length) shadowOutside = true;
     }

@@ -4,6 +4,7 @@
 // billboard or a UI element: those are world quads and canvases.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -62,9 +63,17 @@ class MeshRenderer final : public Component {
 
     // One DrawMesh with the object's local-to-world matrix (inside a frame).
     void Submit(render::Renderer& renderer) const;
-    // False when the mesh and its shadow lie wholly outside the view of viewProjection (GL clip space):
-    // such a draw would only cost vertex work for no pixel.
-    bool InView(const glm::mat4& viewProjection) const;
+    // The six clip planes of a view (GL clip space), each with its normal's length, worked out once per
+    // frame (Gribb and Hartmann: each plane is the fourth row of the matrix plus or minus one of the others).
+    struct ViewPlanes {
+        std::array<glm::vec4, 6> planes{};
+        std::array<float, 6> normalLengths{};
+        static ViewPlanes For(const glm::mat4& viewProjection);
+    };
+    // False when the mesh and its shadow lie wholly outside the view: such a draw would only cost vertex
+    // work for no pixel.
+    bool InView(const ViewPlanes& view) const;
+    bool InView(const glm::mat4& viewProjection) const { return InView(ViewPlanes::For(viewProjection)); }
 
     // What choosing a cut needs from a frame's camera, worked out once per frame.
     struct DetailView {

@@ -141,12 +141,13 @@ void SubmitMeshRenderers(render::FrameContext& frame) {
     // Objects out of the camera's view are left out: the scenery round the arena is mostly beside it.
     // A round part is cut no finer than its size on screen needs: far fighters' heads and bodies go coarse.
     const glm::mat4 viewProjection = frame.camera.ViewProjection(glm::vec2(frame.screenSize));
+    const MeshRenderer::ViewPlanes viewPlanes = MeshRenderer::ViewPlanes::For(viewProjection);
     const MeshRenderer::DetailView detailView =
         MeshRenderer::DetailView::For(viewProjection, glm::vec2(frame.screenSize));
     for (const Ref<MeshRenderer>& ref : renderers.Get()) {
         MeshRenderer* renderer = ref.Get();
         if (renderer != nullptr && renderer->isActiveAndEnabled() && renderer->visible() &&
-            renderer->InView(viewProjection)) {
+            renderer->InView(viewPlanes)) {
             renderer->ChooseDetail(detailView);
             renderer->Submit(frame.renderer);
         }
